@@ -1,0 +1,17 @@
+#pragma once
+// Start-up shared by the five tools.
+
+class QWidget;
+
+namespace platform {
+
+// Call before the QApplication exists: where no display exists (no DISPLAY and no
+// WAYLAND_DISPLAY, and no platform chosen by the user), the tool runs on Qt's offscreen
+// platform instead of failing to start.
+void chooseDisplayPlatform();
+
+// SIGINT and SIGTERM close `window` from the event loop, as the user closing it would, so
+// the tool shuts down in order. The handler only writes to a pipe; the work happens later.
+void closeOnTerminationSignals(QWidget& window);
+
+}  // namespace platform

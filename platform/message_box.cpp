@@ -1,0 +1,58 @@
+#include "message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "single_byte_codec.h"
+
+namespace platform {
+namespace {
+
+std::vector<ShownMessage>& shownMessages() {
+  static std::vector<ShownMessage> messages;
+  return messages;
+}
+
+QMessageBox::Icon iconFor(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+bool isOffscreen() {
+  return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
+                 std::string_view text) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+               static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  shownMessages().push_back({kind, std::string(caption), std::string(text)});
+  if (qApp == nullptr || isOffscreen()) return;
+
+  QMessageBox box(iconFor(kind), decodeSingleByte(caption), decodeSingleByte(text),
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void showErrorBox(QWidget* parent, std::string_view errorText) {
+  std::string text(errorText);
+  text += '.';
+  const QString appName = QCoreApplication::applicationName();
+  showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
+}
+
+std::vector<ShownMessage> takeShownMessages() {
+  std::vector<ShownMessage> taken;
+  taken.swap(shownMessages());
+  return taken;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "app_startup.h"
+#include "message_box.h"
+#include "save_dialog.h"
+
+namespace {
+
+TEST(SaveDialog, DefaultSuffixIsAddedOnlyToNamesWithoutOne) {
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/tmp/result", "/tmp/result.txt"},
+      {"/tmp/result.log", "/tmp/result.log"},
+      {"/tmp/dir.d/result", "/tmp/dir.d/result.txt"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::withDefaultSuffix(c.name, "txt"), QString(c.expected)) << c.name;
+  }
+}
+
+TEST(SaveDialog, ProviderAnswersInPlaceOfTheDialog) {
+  platform::setSaveFileNameProvider([](const platform::SaveRequest& request) {
+    EXPECT_EQ(request.filters.front(), "All files (*.*)");
+    return std::optional<QString>("/tmp/out");
+  });
+  const auto chosen = platform::askSaveFileName(nullptr, {"Save", {"All files (*.*)"}, "", "txt"});
+  platform::setSaveFileNameProvider({});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, "/tmp/out.txt");
+}
+
+TEST(MessageBox, ErrorBoxAddsAFullStopAndDoesNotWaitOffscreen) {
+  platform::takeShownMessages();
+  platform::showErrorBox(nullptr, "Cannot open file x");
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
+  EXPECT_EQ(shown[0].text, "Cannot open file x.");
+}
+
+TEST(AppStartup, TerminationSignalClosesTheWindow) {
+  QWidget window;
+  window.show();
+  platform::closeOnTerminationSignals(window);
+  ASSERT_TRUE(window.isVisible());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The kit's one mapping between its single-byte text and what Qt displays: Windows-1251 for
+// every byte value. The one byte that code page leaves undefined (0x98) maps to U+0098, so
+// decoding and encoding again gives back the same bytes for all 256 values.
+
+#include <QChar>
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+QChar decodeByte(unsigned char byte);
+QString decodeSingleByte(std::string_view bytes);
+
+// Characters outside the mapping become '?', as Windows does for text it cannot represent.
+char encodeChar(QChar ch);
+std::string encodeSingleByte(const QString& text);
+
+}  // namespace platform
