@@ -1,0 +1,10 @@
+# The relay code shared by server and client: protocol bytes, text helpers, error reports,
+# the log's byte buffer and its saving. Plain C++, no Qt.
+add_library(relay_shared STATIC
+  wire.cpp
+  text_helpers.cpp
+  error_reports.cpp
+  log_buffer.cpp
+  log_file.cpp)
+target_include_directories(relay_shared PUBLIC ${PROJECT_SOURCE_DIR})
+set_target_properties(relay_shared PROPERTIES AUTOMOC OFF)
