@@ -1,0 +1,38 @@
+#include "socket_event_loop_qt.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+namespace platform {
+
+QtEventLoop::QtEventLoop() = default;
+QtEventLoop::~QtEventLoop() = default;
+
+void QtEventLoop::setReadyHandler(ReadyHandler handler) {
+  handler_ = std::move(handler);
+}
+
+void QtEventLoop::watch(int fd, Readiness readiness, bool on) {
+  auto& pair = notifiers_[fd];
+  auto& notifier = readiness == Readiness::Readable ? pair.readable : pair.writable;
+  if (!notifier) {
+    if (!on) return;
+    const auto type =
+        readiness == Readiness::Readable ? QSocketNotifier::Read : QSocketNotifier::Write;
+    notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &context_, [this, fd, readiness] {
+      if (handler_) handler_(fd, readiness);
+    });
+  }
+  notifier->setEnabled(on);
+}
+
+void QtEventLoop::forget(int fd) {
+  notifiers_.erase(fd);
+}
+
+void QtEventLoop::post(Task task) {
+  QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
+}
+
+}  // namespace platform

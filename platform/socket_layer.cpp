@@ -1,0 +1,294 @@
+#include "socket_layer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+sockaddr_in toSockaddr(Ipv4Address address) {
+  sockaddr_in raw{};
+  raw.sin_family = AF_INET;
+  raw.sin_port = htons(address.port);
+  raw.sin_addr.s_addr = htonl(address.address);
+  return raw;
+}
+
+Ipv4Address fromSockaddr(const sockaddr_in& raw) {
+  return {ntohl(raw.sin_addr.s_addr), ntohs(raw.sin_port)};
+}
+
+// Failures of a non-blocking connect that the system may report at once, where the caller
+// expects them as the end of the connect.
+bool endsConnect(int errnoValue) {
+  return errnoValue == ECONNREFUSED || errnoValue == ETIMEDOUT || errnoValue == ENETUNREACH ||
+         errnoValue == EHOSTUNREACH;
+}
+
+}  // namespace
+
+Sockets::Sockets(EventLoop& loop) : loop_(loop) {
+  std::weak_ptr<int> alive = alive_;
+  loop_.setReadyHandler([this, alive](int fd, Readiness readiness) {
+    if (alive.expired()) return;
+    onReady(fd, readiness);
+  });
+}
+
+Sockets::~Sockets() {
+  loop_.setReadyHandler({});
+  for (auto& [socket, entry] : entries_) {
+    loop_.forget(socket);
+    ::close(socket);
+  }
+}
+
+int Sockets::fail(int errnoValue) {
+  lastError_ = socketErrorFromErrno(errnoValue);
+  return SOCKET_ERROR;
+}
+
+Sockets::Entry* Sockets::find(SocketHandle socket) {
+  const auto it = entries_.find(socket);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+SocketHandle Sockets::openStream() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) return fail(errno);
+  entries_[fd].generation = nextGeneration_++;
+  return fd;
+}
+
+int Sockets::selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventReceiver receiver) {
+  Entry* entry = find(socket);
+  if (entry == nullptr) {
+    // A socket that this layer did not open: take it over if it is one.
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0) return fail(errno);
+    if (::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return fail(errno);
+    entry = &entries_[socket];
+    entry->generation = nextGeneration_++;
+  }
+  entry->mask = mask;
+  entry->receiver = std::move(receiver);
+  if (mask == 0) {
+    watchRead(socket, *entry, false);
+    watchWrite(socket, *entry, false);
+    return 0;
+  }
+  armRead(socket, *entry);
+  return 0;
+}
+
+int Sockets::bind(SocketHandle socket, Ipv4Address local) {
+  const int reuse = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  const sockaddr_in raw = toSockaddr(local);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw) != 0) {
+    return fail(errno);
+  }
+  return 0;
+}
+
+int Sockets::listen(SocketHandle socket, int backlog) {
+  if (::listen(socket, backlog) != 0) return fail(errno);
+  if (Entry* entry = find(socket)) {
+    entry->listening = true;
+    armRead(socket, *entry);
+  }
+  return 0;
+}
+
+SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
+  sockaddr_in raw{};
+  socklen_t size = sizeof raw;
+  const int fd =
+      ::accept4(socket, reinterpret_cast<sockaddr*>(&raw), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const int acceptErrno = errno;
+  Entry* listener = find(socket);
+  if (listener != nullptr) armRead(socket, *listener);
+  if (fd < 0) return fail(acceptErrno);
+  if (peer != nullptr) *peer = fromSockaddr(raw);
+
+  Entry& entry = entries_[fd];
+  entry = Entry{};
+  entry.generation = nextGeneration_++;
+  entry.connected = true;
+  if (listener != nullptr) {
+    entry.mask = listener->mask;
+    entry.receiver = listener->receiver;
+    armRead(fd, entry);
+    if (entry.mask & FD_WRITE) postFromSocket(fd, entry, FD_WRITE, 0);
+  }
+  return fd;
+}
+
+int Sockets::connect(SocketHandle socket, Ipv4Address remote) {
+  const sockaddr_in raw = toSockaddr(remote);
+  const int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw);
+  const int connectErrno = errno;
+  Entry* entry = find(socket);
+  if (result == 0) {
+    if (entry != nullptr) onConnectEnded(socket, *entry, 0);
+    return 0;
+  }
+  if (entry != nullptr && connectErrno == EINPROGRESS) {
+    entry->connecting = true;
+    watchWrite(socket, *entry, true);
+    lastError_ = WSAEWOULDBLOCK;
+    return SOCKET_ERROR;
+  }
+  if (entry != nullptr && endsConnect(connectErrno)) {
+    onConnectEnded(socket, *entry, socketErrorFromErrno(connectErrno));
+    lastError_ = WSAEWOULDBLOCK;
+    return SOCKET_ERROR;
+  }
+  return fail(connectErrno);
+}
+
+int Sockets::receive(SocketHandle socket, char* buffer, int length) {
+  const ssize_t count = ::recv(socket, buffer, static_cast<std::size_t>(length), 0);
+  const int receiveErrno = errno;
+  if (Entry* entry = find(socket)) armRead(socket, *entry);
+  if (count < 0) return fail(receiveErrno);
+  return static_cast<int>(count);
+}
+
+int Sockets::send(SocketHandle socket, const char* bytes, int length) {
+  const ssize_t count = ::send(socket, bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+  if (count >= 0) return static_cast<int>(count);
+  const int sendErrno = errno;
+  if (sendErrno == EAGAIN || sendErrno == EWOULDBLOCK) {
+    if (Entry* entry = find(socket); entry != nullptr && (entry->mask & FD_WRITE)) {
+      watchWrite(socket, *entry, true);
+    }
+  }
+  return fail(sendErrno);
+}
+
+int Sockets::shutdown(SocketHandle socket, int how) {
+  const int systemHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
+  if (::shutdown(socket, systemHow) != 0) return fail(errno);
+  return 0;
+}
+
+int Sockets::close(SocketHandle socket) {
+  if (entries_.erase(socket) > 0) loop_.forget(socket);
+  if (::close(socket) != 0) return fail(errno);
+  return 0;
+}
+
+Ipv4Address Sockets::localAddress(SocketHandle socket) {
+  sockaddr_in raw{};
+  socklen_t size = sizeof raw;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&raw), &size) != 0) return {};
+  return fromSockaddr(raw);
+}
+
+void Sockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message) {
+  std::weak_ptr<int> alive = alive_;
+  loop_.post([this, alive, receiver = std::move(receiver), message] {
+    if (!alive.expired()) deliver(receiver, message);
+  });
+}
+
+void Sockets::watchRead(SocketHandle socket, Entry& entry, bool on) {
+  if (entry.readWatched == on) return;
+  entry.readWatched = on;
+  loop_.watch(socket, Readiness::Readable, on);
+}
+
+void Sockets::watchWrite(SocketHandle socket, Entry& entry, bool on) {
+  if (entry.writeWatched == on) return;
+  entry.writeWatched = on;
+  loop_.watch(socket, Readiness::Writable, on);
+}
+
+// Reads are watched only where they can mean something: on a listening socket, or on a
+// connected one whose close has not been reported. An unconnected socket reads as hung up.
+void Sockets::armRead(SocketHandle socket, Entry& entry) {
+  const bool wanted = entry.listening ? (entry.mask & FD_ACCEPT) != 0
+                                      : entry.connected && !entry.closeReported &&
+                                            (entry.mask & (FD_READ | FD_CLOSE));
+  watchRead(socket, entry, wanted);
+}
+
+void Sockets::onReady(int fd, Readiness readiness) {
+  Entry* entry = find(fd);
+  if (entry == nullptr) {
+    loop_.forget(fd);
+    return;
+  }
+  if (readiness == Readiness::Readable) {
+    onReadable(fd, *entry);
+  } else {
+    onWritable(fd, *entry);
+  }
+}
+
+// One message per readiness: the watch stays off until the owner calls accept or receive.
+void Sockets::onReadable(SocketHandle socket, Entry& entry) {
+  if (entry.listening) {
+    watchRead(socket, entry, false);
+    postFromSocket(socket, entry, FD_ACCEPT, 0);
+    return;
+  }
+  // Peek at one byte to tell waiting bytes from the peer's close without taking anything.
+  char byte = 0;
+  const ssize_t count = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  watchRead(socket, entry, false);
+  if (count > 0) {
+    if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
+    return;
+  }
+  entry.closeReported = true;
+  const int error = count == 0 ? 0 : socketErrorFromErrno(errno);
+  if (entry.mask & FD_CLOSE) postFromSocket(socket, entry, FD_CLOSE, error);
+}
+
+void Sockets::onWritable(SocketHandle socket, Entry& entry) {
+  watchWrite(socket, entry, false);
+  if (entry.connecting) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    onConnectEnded(socket, entry, socketErrorFromErrno(error));
+    return;
+  }
+  if (entry.mask & FD_WRITE) postFromSocket(socket, entry, FD_WRITE, 0);
+}
+
+void Sockets::onConnectEnded(SocketHandle socket, Entry& entry, int error) {
+  entry.connecting = false;
+  if (entry.mask & FD_CONNECT) postFromSocket(socket, entry, FD_CONNECT, error);
+  if (error != 0) return;
+  entry.connected = true;
+  if (entry.mask & FD_WRITE) postFromSocket(socket, entry, FD_WRITE, 0);
+  armRead(socket, entry);
+}
+
+void Sockets::postFromSocket(SocketHandle socket, const Entry& entry, std::uint16_t event,
+                             int error) {
+  std::weak_ptr<int> alive = alive_;
+  const SocketEventMessage message{socket, event, static_cast<std::uint16_t>(error)};
+  loop_.post([this, alive, generation = entry.generation, message] {
+    if (alive.expired()) return;
+    const Entry* current = find(message.socket);
+    if (current == nullptr || current->generation != generation) return;
+    const SocketEventReceiver receiver = current->receiver;  // the handler may close the socket
+    if (receiver) deliver(receiver, message);
+  });
+}
+
+void Sockets::deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message) {
+  if (message.error != 0) lastError_ = message.error;
+  if (receiver) receiver(message);
+}
+
+}  // namespace platform

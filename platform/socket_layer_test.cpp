@@ -1,0 +1,261 @@
+#include "socket_layer.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <QCoreApplication>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "socket_event_loop_qt.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001u;
+constexpr std::uint16_t kAllEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
+
+// Records every message, with the last error as the handler saw it.
+struct Received {
+  SocketEventMessage message;
+  int lastError;
+};
+
+class SocketLayerTest : public ::testing::Test {
+ protected:
+  SocketEventReceiver recorder() {
+    return [this](const SocketEventMessage& message) {
+      received.push_back({message, sockets.lastError()});
+    };
+  }
+
+  // A listening socket on a free loopback port; its port is `port`.
+  SocketHandle listenOnFreePort() {
+    const SocketHandle socket = sockets.openStream();
+    EXPECT_NE(socket, INVALID_SOCKET);
+    EXPECT_EQ(sockets.selectEvents(socket, kAllEvents, recorder()), 0);
+    EXPECT_EQ(sockets.bind(socket, {kLoopback, 0}), 0);
+    EXPECT_EQ(sockets.listen(socket, 1), 0);
+    port = sockets.localAddress(socket).port;
+    return socket;
+  }
+
+  SocketHandle startConnect(std::uint16_t toPort) {
+    const SocketHandle socket = sockets.openStream();
+    EXPECT_EQ(sockets.selectEvents(socket, kAllEvents, recorder()), 0);
+    const int result = sockets.connect(socket, {kLoopback, toPort});
+    if (result != 0) {
+      EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+    }
+    return socket;
+  }
+
+  // Runs the loop until `count` messages for `socket` with `event` have arrived.
+  bool waitFor(SocketHandle socket, std::uint16_t event, int count = 1) {
+    return QTest::qWaitFor([&] { return countOf(socket, event) >= count; }, 5000);
+  }
+
+  int countOf(SocketHandle socket, std::uint16_t event) const {
+    int count = 0;
+    for (const Received& r : received) {
+      if (r.message.socket == socket && r.message.event == event) ++count;
+    }
+    return count;
+  }
+
+  const Received* first(SocketHandle socket, std::uint16_t event) const {
+    for (const Received& r : received) {
+      if (r.message.socket == socket && r.message.event == event) return &r;
+    }
+    return nullptr;
+  }
+
+  // A connected pair: `client` made by connect, `server` by accept.
+  void connectPair() {
+    listener = listenOnFreePort();
+    client = startConnect(port);
+    ASSERT_TRUE(waitFor(listener, FD_ACCEPT));
+    Ipv4Address peer;
+    server = sockets.accept(listener, &peer);
+    ASSERT_NE(server, INVALID_SOCKET);
+    EXPECT_EQ(peer.address, kLoopback);
+    ASSERT_TRUE(waitFor(client, FD_CONNECT));
+    EXPECT_EQ(first(client, FD_CONNECT)->message.error, 0);
+  }
+
+  void settle(int milliseconds = 100) { QTest::qWait(milliseconds); }
+
+  QtEventLoop loop;
+  Sockets sockets{loop};
+  std::vector<Received> received;
+  std::uint16_t port = 0;
+  SocketHandle listener = INVALID_SOCKET;
+  SocketHandle client = INVALID_SOCKET;
+  SocketHandle server = INVALID_SOCKET;
+};
+
+TEST_F(SocketLayerTest, ConnectAcceptAndExchangeBytes) {
+  connectPair();
+  ASSERT_TRUE(waitFor(client, FD_WRITE));  // a fresh connection can take bytes
+  ASSERT_TRUE(waitFor(server, FD_WRITE));  // an accepted one too
+
+  ASSERT_EQ(sockets.send(client, "hello", 5), 5);
+  ASSERT_TRUE(waitFor(server, FD_READ));
+  char buffer[16] = {};
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(SocketLayerTest, UnreadBytesAreAnnouncedOnceUntilTheOwnerReceives) {
+  connectPair();
+  ASSERT_EQ(sockets.send(client, "abcdef", 6), 6);
+  ASSERT_TRUE(waitFor(server, FD_READ));
+  settle();
+  EXPECT_EQ(countOf(server, FD_READ), 1);
+
+  char buffer[2];
+  ASSERT_EQ(sockets.receive(server, buffer, 2), 2);  // bytes remain: announced again
+  ASSERT_TRUE(waitFor(server, FD_READ, 2));
+  settle();
+  EXPECT_EQ(countOf(server, FD_READ), 2);
+}
+
+TEST_F(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
+  connectPair();
+  ASSERT_EQ(sockets.send(client, "bye", 3), 3);
+  sockets.close(client);
+  ASSERT_TRUE(waitFor(server, FD_READ));
+  EXPECT_EQ(countOf(server, FD_CLOSE), 0);
+
+  char buffer[16];
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 3);
+  ASSERT_TRUE(waitFor(server, FD_CLOSE));
+  EXPECT_EQ(first(server, FD_CLOSE)->message.error, 0);
+  EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), 0);
+  settle();  // the closed peer must not keep the loop busy with more events
+  EXPECT_EQ(countOf(server, FD_CLOSE), 1);
+  EXPECT_EQ(countOf(server, FD_READ), 1);
+}
+
+TEST_F(SocketLayerTest, ResetIsACloseWithItsOwnErrorCode) {
+  connectPair();
+  ASSERT_TRUE(waitFor(server, FD_WRITE));
+  const linger abort{1, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  sockets.close(client);
+
+  ASSERT_TRUE(waitFor(server, FD_CLOSE));
+  const Received* close = first(server, FD_CLOSE);
+  EXPECT_EQ(close->message.error, WSAECONNRESET);
+  EXPECT_EQ(close->lastError, WSAECONNRESET);  // the handler's report names the reset
+  settle();
+  EXPECT_EQ(countOf(server, FD_CLOSE), 1);
+}
+
+TEST_F(SocketLayerTest, ConnectWhereNobodyListensEndsWithRefused) {
+  const SocketHandle probe = listenOnFreePort();
+  sockets.close(probe);  // the port is now free and nobody listens on it
+
+  const SocketHandle socket = startConnect(port);
+  ASSERT_TRUE(waitFor(socket, FD_CONNECT));
+  const Received* connect = first(socket, FD_CONNECT);
+  EXPECT_EQ(connect->message.error, WSAECONNREFUSED);
+  EXPECT_EQ(connect->lastError, WSAECONNREFUSED);
+  settle();
+  EXPECT_EQ(countOf(socket, FD_WRITE), 0);
+  EXPECT_EQ(countOf(socket, FD_CLOSE), 0);
+}
+
+TEST_F(SocketLayerTest, SecondListenerOnTheSamePortFailsWithAddressInUse) {
+  listenOnFreePort();
+  const SocketHandle second = sockets.openStream();
+  EXPECT_EQ(sockets.bind(second, {0, port}), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAEADDRINUSE);
+}
+
+TEST_F(SocketLayerTest, ListenerCanRestartWhileItsOldConnectionsAreClosing) {
+  connectPair();
+  sockets.close(server);  // our side closes first and keeps the port in TIME_WAIT
+  sockets.close(listener);
+  settle();
+  const SocketHandle again = sockets.openStream();
+  EXPECT_EQ(sockets.bind(again, {kLoopback, port}), 0) << sockets.lastError();
+  EXPECT_EQ(sockets.listen(again, 1), 0);
+}
+
+TEST_F(SocketLayerTest, WriteIsAnnouncedWhenABlockedSocketTakesBytesAgain) {
+  connectPair();
+  ASSERT_TRUE(waitFor(client, FD_WRITE));
+  const std::string chunk(65536, 'x');
+  long total = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int sent = sockets.send(client, chunk.data(), static_cast<int>(chunk.size()));
+    if (sent == SOCKET_ERROR) break;
+    total += sent;
+  }
+  ASSERT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+  const int writesBefore = countOf(client, FD_WRITE);
+
+  std::vector<char> buffer(65536);
+  long drained = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        int got = 0;
+        while ((got = sockets.receive(server, buffer.data(), 65536)) > 0) drained += got;
+        return countOf(client, FD_WRITE) > writesBefore;
+      },
+      5000));
+  EXPECT_GT(drained, 0);
+  EXPECT_LE(drained, total);
+}
+
+TEST_F(SocketLayerTest, EventsOfAClosedSocketAreNotDelivered) {
+  connectPair();
+  ASSERT_EQ(sockets.send(client, "x", 1), 1);
+  // Give the readiness time to be queued, then close before the queue is run.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return countOf(server, FD_READ) > 0;
+      },
+      5000));
+  ASSERT_EQ(sockets.send(client, "y", 1), 1);
+  char buffer[4];
+  sockets.receive(server, buffer, 1);  // asks for the next announcement
+  sockets.close(server);
+  const int readsBefore = countOf(server, FD_READ);
+  settle();
+  EXPECT_EQ(countOf(server, FD_READ), readsBefore);
+}
+
+TEST_F(SocketLayerTest, PostedEventsWaitBehindEverythingQueued) {
+  std::vector<int> order;
+  const auto note = [&order](const SocketEventMessage& m) { order.push_back(m.event); };
+  sockets.postEvent(note, {7, FD_WRITE, 0});
+  loop.post([&order] { order.push_back(100); });
+  sockets.postEvent(note, {7, FD_CLOSE, WSAECONNRESET});
+  sockets.postEvent(note, {7, FD_CONNECT, 0});
+  EXPECT_TRUE(order.empty());  // nothing runs inside the caller
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }, 1000));
+  EXPECT_EQ(order, (std::vector<int>{FD_WRITE, 100, FD_CLOSE, FD_CONNECT}));
+  EXPECT_EQ(sockets.lastError(), WSAECONNRESET);  // a posted error is the last error too
+}
+
+TEST_F(SocketLayerTest, CallsOnNoSocketFailWithNotASocket) {
+  char buffer[4];
+  EXPECT_EQ(sockets.receive(INVALID_SOCKET, buffer, 4), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAENOTSOCK);
+  EXPECT_EQ(sockets.send(INVALID_SOCKET, "a", 1), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAENOTSOCK);
+  EXPECT_EQ(sockets.shutdown(INVALID_SOCKET, SD_SEND), SOCKET_ERROR);
+  EXPECT_EQ(sockets.close(INVALID_SOCKET), SOCKET_ERROR);
+
+  const SocketHandle unconnected = sockets.openStream();
+  EXPECT_EQ(sockets.receive(unconnected, buffer, 4), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAENOTCONN);
+}
+
+}  // namespace
+}  // namespace platform
