@@ -1,0 +1,9 @@
+# The server's window-less core: connection table, command handling, send queue.
+add_library(relay_server_core STATIC server_core.cpp)
+target_link_libraries(relay_server_core PUBLIC relay_shared)
+set_target_properties(relay_server_core PROPERTIES AUTOMOC OFF)
+
+# Scripted sockets for the core's tests and its fuzz target.
+add_library(relay_server_fake STATIC fake_server_platform.cpp)
+target_link_libraries(relay_server_fake PUBLIC relay_server_core)
+set_target_properties(relay_server_fake PROPERTIES AUTOMOC OFF)

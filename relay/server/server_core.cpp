@@ -1,0 +1,293 @@
+#include "relay/server/server_core.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "relay/shared/log_buffer.h"
+#include "relay/shared/text_helpers.h"
+#include "relay/shared/wire.h"
+
+namespace relay {
+
+namespace {
+
+// "Please login." with its NUL.
+constexpr std::string_view PLEASE_LOGIN{"Please login.", 14};
+// "Login name invalid" with its NUL.
+constexpr std::string_view LOGIN_INVALID{"Login name invalid", 19};
+
+constexpr std::string_view SEND_OR_RECEIVE_LABEL = "FD_READ recv";
+
+std::string text_of(std::string_view bytes) {
+  return std::string(bytes.substr(0, measure_text(bytes)));
+}
+
+// One received chunk: the log line it becomes and the working bytes the commands read.
+struct Chunk {
+  std::string line;     // the chunk as a text, normalised for the log
+  std::string working;  // the first r bytes of that line, NUL-filled where the line is shorter
+};
+
+Chunk normalize_chunk(std::string_view received) {
+  Chunk chunk;
+  chunk.line = text_of(received);
+  normalize_log_line(chunk.line);
+  chunk.working = chunk.line.substr(0, std::min(chunk.line.size(), received.size()));
+  chunk.working.resize(received.size(), '\0');
+  return chunk;
+}
+
+// The recipient of an upload command and where its message bytes start in the working bytes.
+struct UploadTarget {
+  std::string name;
+  std::size_t message_start = 0;
+};
+
+// Reads the 16 bytes after the letter as a trimmed text and cuts it at its first space. Without a
+// space the message starts after the name and one space, as the client writes its commands.
+std::optional<UploadTarget> read_upload_target(std::string_view working) {
+  std::string field = text_of(working.substr(1, NAME_FIELD_SIZE));
+  if (trim_text(field) == 0) return std::nullopt;
+  const int space = find_text(1, field, " ");
+  if (space > 0) field.resize(static_cast<std::size_t>(space - 1));
+  UploadTarget target;
+  target.message_start = std::min(field.size() + 2, working.size());
+  target.name = std::move(field);
+  return target;
+}
+
+}  // namespace
+
+ServerCore::ServerCore(ServerPlatform& platform) : platform_(platform) {}
+
+void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
+  ConnectionRecord* connection = nullptr;
+  try {
+    connection = &connections_.emplace_back();
+  } catch (const std::bad_alloc&) {
+    // Without a record nothing can be sent through this socket: let it go.
+    show_warning(platform_.reports(), " Allocating connectee space", "Server Conn Mgmt");
+    platform_.shutdown_send(socket);
+    platform_.close_socket(socket);
+    return;
+  }
+  connection->socket = socket;
+  connection->peer_address = peer_address;
+  queue_record(*connection, PLEASE_LOGIN, std::nullopt, REC_SERVER_CONNECTED);
+  log_line("Accepted client connection");
+}
+
+void ServerCore::handle_read(ConnectionRecord& connection) {
+  const std::string sender_name = connection.logged_in ? connection.login_name : std::string();
+  ConnectionRecord* upload_recipient = nullptr;
+  std::string recipient_name;
+  std::array<char, RECEIVE_SIZE + 1> buffer{};
+
+  for (;;) {
+    buffer.fill('\0');
+    const int received =
+        platform_.receive(connection.socket, std::span(buffer.data(), RECEIVE_SIZE));
+    if (received == 0) {
+      close_connection(connection);
+      return;
+    }
+    if (received < 0) {
+      const int code = platform_.last_error();
+      if (code != WOULD_BLOCK_ERROR) {
+        report_socket_error(SEND_OR_RECEIVE_LABEL, code);
+      } else if (upload_recipient != nullptr) {
+        const std::string notice = "Forwarding data to: " + recipient_name;
+        queue_record(connection, notice, std::nullopt, REC_FORWARD_NOTICE);
+        log_line(notice);
+      }
+      return;
+    }
+
+    const auto count = std::min(static_cast<std::size_t>(received), RECEIVE_SIZE);
+    Chunk chunk = normalize_chunk(std::string_view(buffer.data(), count));
+    platform_.append_log_line(chunk.line);
+    const std::string& working = chunk.working;
+
+    if (upload_recipient != nullptr) {
+      queue_record(*upload_recipient, working, std::nullopt, REC_MESSAGE);
+      continue;
+    }
+
+    switch (working[0]) {
+      case CMD_LOGIN: {
+        std::string login_text = text_of(std::string_view(working).substr(1));
+        const std::size_t accepted = validate_login(login_text, connection);
+        if (accepted > 0) {
+          queue_record(connection, "Welcome to my world, " + login_text + "!", std::nullopt,
+                       REC_LOGIN_STATUS);
+          log_line("Logged in new user: " + login_text);
+        } else {
+          queue_record(connection, LOGIN_INVALID, std::nullopt, REC_SERVER_ERROR);
+          log_line("Invalid login name: " + login_text);
+        }
+        return;
+      }
+      case CMD_GOODBYE:
+        queue_record(connection, "Goodbye, " + sender_name + ", have a nice day!", std::nullopt,
+                     REC_CONNECTION_STATUS);
+        log_line("Logged out user: " + sender_name);
+        connection.ending_mark = ENDING_MARK_ENDING;
+        return;
+      case CMD_WHO:
+        queue_record(connection, build_user_list(), std::nullopt, REC_SERVER_INFO);
+        return;
+      case CMD_UPLOAD: {
+        std::optional<UploadTarget> target = read_upload_target(working);
+        if (!target) return;
+        ConnectionRecord* recipient = find_by_name(target->name);
+        if (recipient == nullptr) {
+          const std::string error = "Recipient " + target->name + " not found - ignored";
+          queue_record(connection, error, std::nullopt, REC_SERVER_ERROR);
+          log_line(error);
+          return;
+        }
+        log_line("Upload started: Sender: " + sender_name + ", Recipient: " + target->name);
+        queue_record(*recipient, std::string_view(working).substr(target->message_start),
+                     sender_name, REC_MESSAGE);
+        upload_recipient = recipient;
+        recipient_name = std::move(target->name);
+        continue;
+      }
+      default:
+        log_line("Received input from " + sender_name + " without command");
+        return;
+    }
+  }
+}
+
+void ServerCore::run_send_pass() {
+  for (;;) {
+    // A record sent completely stays first until here.
+    if (!send_queue_.empty() && send_queue_.front().sent == send_queue_.front().total()) {
+      send_queue_.pop_front();
+    }
+    if (send_queue_.empty()) return;
+
+    OutgoingRecord& current = send_queue_.front();
+    ConnectionRecord& connection = *current.connection;
+    while (current.sent < current.total()) {
+      const int taken =
+          platform_.send(connection.socket, std::string_view(current.bytes).substr(current.sent));
+      if (taken < 0) {
+        const int code = platform_.last_error();
+        if (code != WOULD_BLOCK_ERROR) {
+          report_socket_error(SEND_OR_RECEIVE_LABEL, code);
+          const Socket socket = connection.socket;
+          close_connection(connection);
+          platform_.schedule_send_pass(socket);
+          return;
+        }
+        platform_.schedule_send_pass(connection.socket);
+        return;
+      }
+      if (taken == 0) {
+        // A socket that takes nothing without failing is treated like one that would block, so
+        // the pass cannot spin on it.
+        platform_.schedule_send_pass(connection.socket);
+        return;
+      }
+      current.sent += std::min(static_cast<std::uint32_t>(taken), current.total() - current.sent);
+    }
+    if (connection.ending_mark == ENDING_MARK_ENDING) {
+      close_connection(connection);
+      return;
+    }
+  }
+}
+
+void ServerCore::handle_close(ConnectionRecord& connection) {
+  close_connection(connection);
+  log_line("Socket close request");
+}
+
+void ServerCore::shut_down() {
+  send_queue_.clear();
+  for (ConnectionRecord& connection : connections_) drain_and_close(connection.socket);
+  connections_.clear();
+}
+
+ConnectionRecord* ServerCore::find_by_socket(Socket socket) {
+  const auto found =
+      std::find_if(connections_.begin(), connections_.end(),
+                   [socket](const ConnectionRecord& c) { return c.socket == socket; });
+  return found == connections_.end() ? nullptr : &*found;
+}
+
+ConnectionRecord* ServerCore::find_by_name(std::string_view name) {
+  // Connections that have not logged in hold the empty name; names looked up are never empty.
+  const auto found = std::find_if(
+      connections_.begin(), connections_.end(),
+      [name](const ConnectionRecord& c) { return compare_folded(c.login_name, name) == 0; });
+  return found == connections_.end() ? nullptr : &*found;
+}
+
+void ServerCore::queue_record(ConnectionRecord& connection, std::string_view body,
+                              std::optional<std::string_view> sender, char type) {
+  try {
+    send_queue_.push_back(OutgoingRecord{&connection, build_record(type, sender, body), 0});
+  } catch (const std::bad_alloc&) {
+    return;  // a reply that cannot be stored is dropped without a word
+  }
+  platform_.schedule_send_pass(connection.socket);
+}
+
+void ServerCore::close_connection(ConnectionRecord& connection) {
+  const auto found =
+      std::find_if(connections_.begin(), connections_.end(),
+                   [&connection](const ConnectionRecord& c) { return &c == &connection; });
+  if (found == connections_.end()) return;
+  drain_and_close(found->socket);
+  std::erase_if(send_queue_,
+                [&connection](const OutgoingRecord& r) { return r.connection == &connection; });
+  connections_.erase(found);
+}
+
+std::size_t ServerCore::validate_login(std::string& text, ConnectionRecord& connection) {
+  const std::size_t length = trim_text(text);
+  if (length == 0) return 0;
+  if (find_text(1, text, " ") != 0) return 0;  // holds a space, or is a single byte
+  if (length > MAX_NAME_LENGTH) return 0;
+  if (find_by_name(text) != nullptr) return 0;
+  connection.logged_in = 1;
+  connection.ending_mark = ENDING_MARK_OPEN;
+  connection.login_name = text;
+  return length;
+}
+
+std::string ServerCore::build_user_list() const {
+  std::string list;
+  bool first = true;
+  for (const ConnectionRecord& connection : connections_) {
+    const std::size_t needed = (first ? 0 : 1) + connection.login_name.size();
+    if (list.size() + needed > USER_LIST_LIMIT) break;
+    if (!first) list.push_back(' ');
+    list.append(connection.login_name);
+    first = false;
+  }
+  return list;
+}
+
+void ServerCore::log_line(std::string text) {
+  normalize_log_line(text);
+  platform_.append_log_line(text);
+}
+
+void ServerCore::report_socket_error(std::string_view label, int code) {
+  relay::report_socket_error(platform_.reports(), label, code);
+}
+
+void ServerCore::drain_and_close(Socket socket) {
+  std::array<char, RECEIVE_SIZE> discard{};
+  while (platform_.receive(socket, discard) > 0) {
+  }
+  platform_.shutdown_send(socket);
+  platform_.close_socket(socket);
+}
+
+}  // namespace relay
