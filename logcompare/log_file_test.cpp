@@ -1,0 +1,68 @@
+#include "log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+namespace logcompare {
+namespace {
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("logcompare_file_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(LogFileTest, SavedLinesReadBackByteForByte) {
+  const std::string original = std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\rlast\n";
+  WriteBytes(PathOf("in.log"), original);
+  const auto loaded = LoadLogFile(PathOf("in.log"));
+  ASSERT_TRUE(loaded.has_value());
+  ASSERT_EQ(loaded->LineCount(), 3u);
+
+  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), *loaded), SaveOutcome::Saved);
+  EXPECT_EQ(ReadBytes(PathOf("out.txt")),
+            std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\r\nlast\r\n");
+}
+
+TEST_F(LogFileTest, SavingReplacesAnExistingFile) {
+  WriteBytes(PathOf("out.txt"), "a much longer old content\r\n");
+  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), LineStore::FromBytes("new")), SaveOutcome::Saved);
+  EXPECT_EQ(ReadBytes(PathOf("out.txt")), "new\r\n");
+}
+
+TEST_F(LogFileTest, FailuresAreReportedNotHidden) {
+  EXPECT_FALSE(LoadLogFile(PathOf("missing.log")).has_value());
+  EXPECT_FALSE(LoadLogFile(folder_.string()).has_value());  // a folder is no log
+
+  const LineStore lines = LineStore::FromBytes("a\nb\n");
+  EXPECT_EQ(SaveLinesWithCrLf(PathOf("no/such/folder.txt"), lines), SaveOutcome::CannotCreate);
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(SaveLinesWithCrLf("/dev/full", lines), SaveOutcome::WriteFailed);
+  }
+}
+
+}  // namespace
+}  // namespace logcompare

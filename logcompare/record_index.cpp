@@ -1,0 +1,75 @@
+#include "record_index.h"
+
+#include <bit>
+#include <string_view>
+
+#include "record_matching.h"
+
+namespace logcompare {
+namespace {
+
+std::uint64_t HashLine(std::string_view line) {
+  return std::hash<std::string_view>{}(line);
+}
+
+std::uint64_t HashTriple(const LineSource& source, std::size_t at) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = HashLine(source.LineAt(at));
+  hash = (hash ^ (hash >> 29)) * kMultiplier + HashLine(source.LineAt(at + 1));
+  hash = (hash ^ (hash >> 29)) * kMultiplier + HashLine(source.LineAt(at + 2));
+  return hash ^ (hash >> 32);
+}
+
+bool SameTriple(const LineSource& a, std::size_t atA, const LineSource& b, std::size_t atB) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (a.LineAt(atA + k) != b.LineAt(atB + k)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RecordIndex::Build(const LineSource& log, std::size_t count,
+                        const std::function<bool()>& stopCheck) {
+  log_ = &log;
+  next_.assign(count, kNone);
+
+  // Only record lines are indexed: a lookup is always for a record line.
+  std::vector<bool> isRecord(count);
+  std::size_t records = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (stopCheck()) return false;
+    isRecord[j] = IsRecordLine(log.LineAt(j));
+    records += isRecord[j] ? 1 : 0;
+  }
+  slots_.assign(std::bit_ceil(2 * records + 2), Slot{});
+
+  // From the last place back, so that each group's chain comes out in ascending order.
+  for (std::size_t j = count; j-- > 0;) {
+    if (stopCheck()) return false;
+    if (!isRecord[j]) continue;
+    const std::uint64_t hash = HashTriple(log, j);
+    Slot& slot = slots_[FindSlot(hash, log, j)];
+    slot.hash = hash;
+    next_[j] = slot.first;
+    slot.first = j;
+  }
+  return true;
+}
+
+std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source,
+                                  std::size_t at) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.first == kNone) return s;
+    if (slot.hash == hash && SameTriple(*log_, slot.first, source, at)) return s;
+  }
+}
+
+std::size_t RecordIndex::FirstMatch(const LineSource& other, std::size_t at) const {
+  if (slots_.empty()) return kNone;
+  return slots_[FindSlot(HashTriple(other, at), other, at)].first;
+}
+
+}  // namespace logcompare
