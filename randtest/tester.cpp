@@ -1,0 +1,172 @@
+#include "tester.h"
+
+#include <algorithm>
+
+#include "initial_value.h"
+
+// Side inputs of Generators 1 to 4. The generators were first run with whatever the event
+// handling of a run left in the machine's registers, so none of these words is part of their
+// definition; these sources keep the generators' character:
+// - `sideWordA` changes at every step: it is the number of cycles the tester has run (Generator
+//   1 and 2 rotate by it, so a fixed word would repeat one rotation forever);
+// - `sideWordB` is the last working word of the previous cycle, or the colour word of the point
+//   it plotted while plotting is on (at the first cycle of a run: whatever the last run left);
+// - `sideFlags` is one fixed byte with bit 0 clear, and `carriedWord` starts every run from one
+//   value fixed for the life of the program; both come from `SideInputChoices`.
+// All four can be set, so tests step the generators deterministically.
+
+namespace randtest {
+
+Tester::Tester(TesterHost& host, SideInputChoices choices) : host_(host), choices_(choices) {}
+
+void Tester::seedFromClock() {
+  const TimeOfDay now = host_.utcTimeOfDay();
+  random_.RandomSeed = static_cast<std::uint32_t>(
+      ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.millisecond);
+}
+
+std::uint32_t Tester::drawWord() {
+  const std::uint32_t upper = random_.RandomBelow(65536u);
+  return (upper << 16) + random_.RandomBelow(65536u);
+}
+
+void Tester::initTester() {
+  seedFromClock();
+  state_ = TesterState{};
+  state_.currentValue = drawWord();
+  state_.initialValue = drawWord();
+}
+
+void Tester::manualStep() {
+  state_.currentValue = drawWord() ^ state_.currentValue;
+  accountValue();
+}
+
+void Tester::accountValue() {
+  TesterState& s = state_;
+  if (s.currentValue == s.comparisonWord) ++s.repeatCount;
+  ++s.valueCount;
+  s.bitCounts.add(s.currentValue);
+  s.markCounted();
+  if (s.plotEnabled) host_.plotPoint(scatterPointOf(s.currentValue));
+}
+
+StepError Tester::stepGenerator(int index, const SideInputs& side) {
+  TesterState& s = state_;
+  StepResult result;
+  switch (index) {
+    case kGeneratorMain:
+      result = stepGeneratorMain(s.currentValue, random_);
+      break;
+    case kGenerator1:
+      result = stepGenerator1(s.currentValue, side.sideWordA);
+      break;
+    case kGenerator3:
+      result = stepGenerator3(s.currentValue, s.carriedWord, side);
+      break;
+    default:
+      result = stepGenerator2(s.currentValue, s.carriedWord, side);
+      break;
+  }
+  if (result.error == StepError::None) s.currentValue = result.value;
+  return result.error;
+}
+
+std::optional<std::string> Tester::setInitialFromText(std::string_view text) {
+  auto parsed = parseInitialValue(text);
+  if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+  state_.initialValue = std::get<std::uint32_t>(parsed);
+  return std::nullopt;
+}
+
+Figures Tester::makeFigures(char decimalSeparator) const {
+  return makeFiguresOf(state_, decimalSeparator);
+}
+
+StepError Tester::runGenerator(int index, RunPump& pump) {
+  TesterState& s = state_;
+  if (index == kGenerator1 || index == kGenerator3) s.currentValue += host_.tickCount();
+  s.carriedWord = choices_.carriedStart;
+  const unsigned cyclesPerPump = std::clamp(pump.cyclesPerPump(), 1u, BitTally::kMaxPending);
+  // The flag is tested before the first pump and after every counted value. Between two pumps
+  // no handler runs, so it can only have changed in the pump: a stop there still lets that
+  // cycle's value be produced and counted.
+  while (s.running) {
+    pump.pump();
+    const StepError error = runCycles(index, s.running ? cyclesPerPump : 1u);
+    if (error != StepError::None) return error;
+  }
+  return StepError::None;
+}
+
+StepError Tester::runCycles(int index, unsigned cycles) {
+  const bool plot = state_.plotEnabled;
+  switch (index) {
+    case kGeneratorMain:
+      return plot ? runCycles<0, true>(cycles) : runCycles<0, false>(cycles);
+    case kGenerator1:
+      return plot ? runCycles<1, true>(cycles) : runCycles<1, false>(cycles);
+    case kGenerator3:
+      return plot ? runCycles<3, true>(cycles) : runCycles<3, false>(cycles);
+    default:
+      return plot ? runCycles<2, true>(cycles) : runCycles<2, false>(cycles);
+  }
+}
+
+// Steps and counts `cycles` values (at most BitTally::kMaxPending) with the words of the state
+// held in locals, and stops early only when a Generator 1 step fails.
+template <int Index, bool Plot>
+StepError Tester::runCycles(unsigned cycles) {
+  TesterState& s = state_;
+  common::RandomSource random = random_;
+  std::uint32_t current = s.currentValue;
+  std::uint32_t carried = s.carriedWord;
+  std::uint32_t cycleCount = cycleCount_;
+  std::uint32_t lastWord = lastWord_;
+  const std::uint32_t comparisonWord = s.comparisonWord;
+  BitTally::Lanes lanes{};
+  std::uint32_t repeats = 0;
+  unsigned counted = 0;
+  StepError error = StepError::None;
+
+  for (; counted < cycles; ++counted) {
+    const SideInputs side{cycleCount, lastWord, choices_.sideFlags};
+    StepResult step;
+    if constexpr (Index == kGeneratorMain) {
+      step = stepGeneratorMain(current, random);
+    } else if constexpr (Index == kGenerator1) {
+      step = stepGenerator1(current, side.sideWordA);
+      if (step.error != StepError::None) {
+        error = step.error;
+        break;
+      }
+    } else if constexpr (Index == kGenerator3) {
+      step = stepGenerator3(current, carried, side);
+    } else {
+      step = stepGenerator2(current, carried, side);
+    }
+    ++cycleCount;
+    current = step.value;
+    lastWord = step.word;
+    repeats += current == comparisonWord ? 1u : 0u;
+    BitTally::addTo(lanes, current);
+    if constexpr (Plot) {
+      const ScatterPoint point = scatterPointOf(current);
+      host_.plotPoint(point);
+      lastWord = point.colourWord();
+    }
+  }
+
+  random_ = random;
+  s.currentValue = current;
+  s.carriedWord = carried;
+  cycleCount_ = cycleCount;
+  lastWord_ = lastWord;
+  s.valueCount += counted;
+  s.repeatCount += repeats;
+  s.bitCounts.merge(lanes);
+  if (counted > 0) s.markCounted();
+  return error;
+}
+
+}  // namespace randtest

@@ -1,0 +1,103 @@
+#pragma once
+// The tester's logic: the shared draw, the five generators, the counting of every value and
+// the figures for the display. It reaches the clock and the scatter picture only through
+// `TesterHost`, and the window's event handling only through `RunPump`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "figures.h"
+#include "generator_steps.h"
+#include "random_below.h"
+#include "tester_state.h"
+
+namespace randtest {
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+// What the tester needs from the platform and from the window's scatter picture.
+class TesterHost {
+ public:
+  virtual ~TesterHost() = default;
+  // The system's millisecond counter (32 bits, wraps).
+  virtual std::uint32_t tickCount() = 0;
+  virtual TimeOfDay utcTimeOfDay() = 0;
+  // Sets one point of the scatter picture; never repaints by itself.
+  virtual void plotPoint(const ScatterPoint& point) = 0;
+};
+
+// The event handling of a run. The handlers it runs may call any operation of the tester but
+// `runGenerator`, and may clear `running`.
+class RunPump {
+ public:
+  virtual ~RunPump() = default;
+  // Handles every window event that is waiting.
+  virtual void pump() = 0;
+  // A pump that knows nothing can be waiting for a while may ask to be called only before
+  // every n-th cycle (at most BitTally::kMaxPending); the cycles between see no events.
+  virtual unsigned cyclesPerPump() const { return 1; }
+};
+
+// Where the side inputs of Generators 1 to 4 and the start of `carriedWord` come from. The
+// values that depend on the run (`sideWordA`, `sideWordB`) are kept by the tester itself; these
+// two are fixed for the life of the program.
+struct SideInputChoices {
+  // Bit 0 clear, as in every placement the generators were first run with.
+  std::uint8_t sideFlags = 0x02;
+  // The same start for every run of the program.
+  std::uint32_t carriedStart = 0;
+};
+
+enum GeneratorIndex { kGeneratorMain = 0, kGenerator1, kGenerator2, kGenerator3, kGenerator4 };
+
+class Tester {
+ public:
+  Tester(TesterHost& host, SideInputChoices choices);
+
+  void seedFromClock();
+  std::uint32_t drawWord();
+  void initTester();
+  void manualStep();
+  // Entered with `running` set; returns when `running` is clear, or at once with the error of
+  // a failed Generator 1 step (`running` then stays set).
+  StepError runGenerator(int index, RunPump& pump);
+  StepError stepGenerator(int index, const SideInputs& side);
+  void accountValue();
+  void clearCounts() { state_.clearCounts(); }
+  // Returns the error message when the text is not a hexadecimal number of up to 8 digits.
+  std::optional<std::string> setInitialFromText(std::string_view text);
+  Figures makeFigures(char decimalSeparator = '.') const;
+
+  TesterState& state() { return state_; }
+  const TesterState& state() const { return state_; }
+  common::RandomSource& random() { return random_; }
+
+  // The side inputs the next cycle of a run will use: `sideWordA` counts the cycles run so far
+  // and `sideWordB` is the last word of the previous cycle (see tester.cpp).
+  SideInputs nextSideInputs() const { return {cycleCount_, lastWord_, choices_.sideFlags}; }
+  void setNextSideWords(std::uint32_t sideWordA, std::uint32_t sideWordB) {
+    cycleCount_ = sideWordA;
+    lastWord_ = sideWordB;
+  }
+
+ private:
+  template <int Index, bool Plot>
+  StepError runCycles(unsigned cycles);
+  StepError runCycles(int index, unsigned cycles);
+
+  TesterHost& host_;
+  SideInputChoices choices_;
+  common::RandomSource random_;
+  TesterState state_;
+  std::uint32_t cycleCount_ = 0;
+  std::uint32_t lastWord_ = 0;
+};
+
+}  // namespace randtest

@@ -1,0 +1,338 @@
+#include "tester.h"
+
+#include <gtest/gtest.h>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "fake_tester_host.h"
+
+namespace randtest {
+namespace {
+
+// A pump that runs a script of handlers: `onPump` gets the number of the pump (from 1).
+class ScriptedPump : public RunPump {
+ public:
+  ScriptedPump(std::function<void(int)> onPump, unsigned cycles = 1)
+      : onPump_(std::move(onPump)), cycles_(cycles) {}
+  void pump() override { onPump_(++pumps); }
+  unsigned cyclesPerPump() const override { return cycles_; }
+  int pumps = 0;
+
+ private:
+  std::function<void(int)> onPump_;
+  unsigned cycles_;
+};
+
+struct TesterFixture : ::testing::Test {
+  FakeTesterHost host;
+  Tester tester{host, SideInputChoices{0x02, 0x00C41234}};
+  TesterState& state = tester.state();
+
+  void count(std::initializer_list<std::uint32_t> values) {
+    for (std::uint32_t value : values) {
+      state.currentValue = value;
+      tester.accountValue();
+    }
+  }
+  // Runs `index` until the handler of the pump numbered `stopAt` clears the flag.
+  StepError runUntilPump(int index, int stopAt, unsigned cyclesPerPump = 1) {
+    ScriptedPump pump([&](int n) { state.running = n < stopAt; }, cyclesPerPump);
+    state.running = true;
+    return tester.runGenerator(index, pump);
+  }
+};
+
+using Seeding = TesterFixture;
+
+TEST_F(Seeding, SeedIsTheMillisecondOfTheUtcDay) {
+  struct Case {
+    TimeOfDay time;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, 0},
+      {{0, 0, 12, 345}, 12345},
+      {{23, 59, 59, 999}, 86399999},
+  };
+  for (const Case& c : cases) {
+    host.time = c.time;
+    tester.seedFromClock();
+    EXPECT_EQ(tester.random().RandomSeed, c.seed);
+  }
+}
+
+TEST_F(Seeding, CreationDrawsCurrentThenInitialAndCountsNothing) {
+  count({0xFFFFFFFFu});
+  state.running = true;
+  host.time = {0, 0, 0, 0};
+  tester.initTester();
+  EXPECT_EQ(state.currentValue, 0x00000808u);
+  common::RandomSource expected(0x8088406u);  // the seed after the first word
+  const std::uint32_t upper = expected.RandomBelow(65536u);
+  EXPECT_EQ(state.initialValue, (upper << 16) + expected.RandomBelow(65536u));
+  EXPECT_EQ(state.valueCount, 0u);
+  EXPECT_EQ(state.bitCounts.count(0), 0u);
+  EXPECT_EQ(state.maxCount(), 0u);
+  EXPECT_FALSE(state.running);
+  EXPECT_FALSE(state.plotEnabled);
+}
+
+using Counting = TesterFixture;
+
+TEST_F(Counting, TalliesAndFiguresAfterFirstValues) {
+  struct Case {
+    std::vector<std::uint32_t> values;
+    std::uint32_t bit0;
+    std::uint32_t otherBits;
+    std::uint32_t minCount, maxCount, averageCount, repeatCount;
+  };
+  const Case cases[] = {
+      {{0xFFFFFFFFu}, 1, 1, 1, 1, 1, 0},
+      {{0x00000000u}, 0, 0, 0, 0, 0, 1},
+      {{0x00000001u, 0xFFFFFFFFu}, 2, 1, 1, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    tester.initTester();
+    for (std::uint32_t value : c.values) count({value});
+    EXPECT_EQ(state.valueCount, c.values.size());
+    EXPECT_EQ(state.bitCounts.count(0), c.bit0);
+    for (unsigned bit = 1; bit < 32; ++bit) EXPECT_EQ(state.bitCounts.count(bit), c.otherBits);
+    EXPECT_EQ(state.minCount(), c.minCount);
+    EXPECT_EQ(state.maxCount(), c.maxCount);
+    EXPECT_EQ(state.averageCount(), c.averageCount);
+    EXPECT_EQ(state.repeatCount, c.repeatCount);
+  }
+  const Figures figures = tester.makeFigures();
+  EXPECT_EQ(figures.spreadText, "50");
+  EXPECT_EQ(figures.maxPercent, 100);
+  EXPECT_EQ(figures.minPercent, 50);
+}
+
+TEST_F(Counting, MinimumStopsAt2147483647AndSumWrapsModulo2To32) {
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 0x80000000u);
+  count({0x00000000u});
+  EXPECT_EQ(state.minCount(), 0x7FFFFFFFu);
+  EXPECT_EQ(state.maxCount(), 0x80000000u);
+  EXPECT_EQ(state.averageCount(), 0u);  // 32 * 2^31 is 0 modulo 2^32
+
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 0x08000000u);
+  count({0xFFFFFFFFu});  // the sum passes 2^32 by 32
+  EXPECT_EQ(state.averageCount(), 1u);
+}
+
+TEST_F(Counting, TalliesStayExactPastTheWidthOfTheirLanes) {
+  // Each lane is one byte wide; a thousand values must still come out exactly.
+  std::array<std::uint32_t, 32> expected{};
+  std::uint32_t value = 0x9E3779B9u;
+  for (int i = 0; i < 1000; ++i) {
+    value = value * 1664525u + 1013904223u;
+    count({value});
+    for (unsigned bit = 0; bit < 32; ++bit) expected[bit] += (value >> bit) & 1u;
+    if (i == 254 || i == 300) {
+      EXPECT_EQ(state.bitCounts.count(7), expected[7]);
+    }
+  }
+  for (unsigned bit = 0; bit < 32; ++bit) EXPECT_EQ(state.bitCounts.count(bit), expected[bit]);
+}
+
+TEST_F(Counting, ClearEmptiesCountsButKeepsFiguresUntilTheNextValue) {
+  count({0x00000001u, 0xFFFFFFFFu});
+  const std::uint32_t current = state.currentValue;
+  const std::uint32_t initial = state.initialValue;
+  tester.clearCounts();
+  EXPECT_EQ(state.valueCount, 0u);
+  EXPECT_EQ(state.repeatCount, 0u);
+  EXPECT_EQ(state.bitCounts.count(0), 0u);
+  EXPECT_EQ(state.minCount(), 1u);
+  EXPECT_EQ(state.maxCount(), 2u);
+  EXPECT_EQ(state.averageCount(), 1u);
+  EXPECT_EQ(state.currentValue, current);
+  EXPECT_EQ(state.initialValue, initial);
+
+  // Nothing counted: scale 0.01, so the spread is 100 times the gap and the bars stop at 100.
+  const Figures figures = tester.makeFigures();
+  EXPECT_EQ(figures.spreadText, "100");
+  EXPECT_EQ(figures.maxPercent, 100);
+  EXPECT_EQ(figures.minPercent, 100);
+
+  count({0x00000003u});
+  EXPECT_EQ(state.minCount(), 0u);
+  EXPECT_EQ(state.maxCount(), 1u);
+  EXPECT_EQ(state.averageCount(), 0u);
+}
+
+TEST_F(Counting, PlottingHandsEveryCountedValueToThePicture) {
+  count({0x12345678u});
+  EXPECT_TRUE(host.plotted.empty());
+  state.plotEnabled = true;
+  count({0x12345678u});
+  ASSERT_EQ(host.plotted.size(), 1u);
+  EXPECT_EQ(host.plotted[0].x, 0x34);
+  EXPECT_EQ(host.plotted[0].y, 0x12);
+}
+
+TEST_F(Counting, ManualStepXorsADrawnWordIntoTheCurrentValue) {
+  tester.random().RandomSeed = 0;
+  state.currentValue = 0x0000FFFFu;
+  tester.manualStep();
+  EXPECT_EQ(state.currentValue, 0x0000F7F7u);  // 00000808 XOR 0000FFFF
+  EXPECT_EQ(state.valueCount, 1u);
+}
+
+using Running = TesterFixture;
+
+TEST_F(Running, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
+  for (unsigned cyclesPerPump : {1u, 255u}) {
+    tester.clearCounts();
+    EXPECT_EQ(runUntilPump(kGenerator3, 3, cyclesPerPump), StepError::None);
+    EXPECT_EQ(state.valueCount, 2 * cyclesPerPump + 1) << cyclesPerPump;
+    EXPECT_FALSE(state.running);
+  }
+}
+
+TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
+  // The same run once pumping before every cycle and once before every 255th.
+  for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
+    SCOPED_TRACE(index);
+    std::array<TesterState, 2> results;
+    std::array<std::uint32_t, 32> recounted{};
+    for (int pass = 0; pass < 2; ++pass) {
+      tester.initTester();
+      tester.setNextSideWords(7, 0);
+      state.currentValue = 0x12345678u;
+      state.plotEnabled = index == kGenerator2;
+      host.plotted.clear();
+      const unsigned cyclesPerPump = pass == 0 ? 1u : 255u;
+      ScriptedPump pump(
+          [&](int n) {
+            // Each pump but the first follows the count of the value now current.
+            if (pass == 0 && n > 1) {
+              for (unsigned bit = 0; bit < 32; ++bit) {
+                recounted[bit] += (state.currentValue >> bit) & 1u;
+              }
+            }
+            state.running = (n - 1) * cyclesPerPump + 1 < 766;
+          },
+          cyclesPerPump);
+      state.running = true;
+      ASSERT_EQ(tester.runGenerator(index, pump), StepError::None);
+      results[pass] = state;
+    }
+    EXPECT_EQ(results[0].valueCount, 766u);
+    EXPECT_EQ(results[1].valueCount, 766u);
+    EXPECT_EQ(results[0].currentValue, results[1].currentValue);
+    EXPECT_EQ(results[0].bitCounts.counts(), results[1].bitCounts.counts());
+    EXPECT_EQ(results[0].minCount(), results[1].minCount());
+    EXPECT_EQ(results[0].maxCount(), results[1].maxCount());
+    EXPECT_EQ(results[0].averageCount(), results[1].averageCount());
+    // The last value is counted after the last pump.
+    for (unsigned bit = 0; bit < 32; ++bit) {
+      recounted[bit] += (results[0].currentValue >> bit) & 1u;
+    }
+    EXPECT_EQ(results[0].bitCounts.counts(), recounted);
+  }
+}
+
+TEST_F(Running, Generators1And3StartByAddingTheTickCount) {
+  struct Case {
+    int index;
+    bool addsTicks;
+  };
+  const Case cases[] = {{kGeneratorMain, false},
+                        {kGenerator1, true},
+                        {kGenerator2, false},
+                        {kGenerator3, true},
+                        {kGenerator4, false}};
+  host.ticks = 1000;
+  for (const Case& c : cases) {
+    tester.random().RandomSeed = 0x3039;
+    tester.setNextSideWords(5, 7);
+    state.currentValue = 0x12345677u;
+    const std::uint32_t start = c.addsTicks ? 0x12345677u + 1000u : 0x12345677u;
+    FakeTesterHost stepHost;
+    Tester expected(stepHost, SideInputChoices{0x02, 0x00C41234});
+    expected.random().RandomSeed = 0x3039;
+    expected.state().currentValue = start;
+    expected.state().carriedWord = 0x00C41234;
+    expected.stepGenerator(c.index, {5, 7, 0x02});
+
+    state.carriedWord = 0xDEADBEEFu;  // every run starts it afresh
+    runUntilPump(c.index, 1);
+    EXPECT_EQ(state.currentValue, expected.state().currentValue) << c.index;
+    EXPECT_EQ(state.carriedWord, expected.state().carriedWord) << c.index;
+  }
+}
+
+TEST_F(Running, Generator4RunsExactlyAsGenerator2) {
+  std::array<std::uint32_t, 2> values{};
+  for (int pass = 0; pass < 2; ++pass) {
+    state.currentValue = 0xCAFEF00Du;
+    tester.setNextSideWords(3, 9);
+    runUntilPump(pass == 0 ? kGenerator2 : kGenerator4, 50);
+    values[pass] = state.currentValue;
+  }
+  EXPECT_EQ(values[0], values[1]);
+}
+
+TEST_F(Running, SideWordBIsThePreviousWordOrThePlottedColour) {
+  // Two cycles of Generator 2: the second one's sideWordB is the first one's working word, or
+  // the colour word of the point the first one plotted.
+  for (bool plot : {false, true}) {
+    state.currentValue = 0x12345678u;
+    state.plotEnabled = plot;
+    tester.setNextSideWords(5, 0);
+    runUntilPump(kGenerator2, 1);
+    const std::uint32_t first = state.currentValue;
+    const SideInputs next = tester.nextSideInputs();
+    EXPECT_EQ(next.sideWordA, 6u);
+    EXPECT_EQ(next.sideWordB, plot ? scatterPointOf(first).colourWord() : first ^ 0x12345678u);
+    EXPECT_EQ(next.sideFlags, 0x02);
+  }
+}
+
+TEST_F(Running, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
+  std::uint32_t expectedAfterManualStep = 0;
+  std::uint32_t countAfterClear = 1;
+  ScriptedPump pump([&](int n) {
+    if (n == 2) {
+      tester.manualStep();
+      expectedAfterManualStep =
+          stepGenerator3(state.currentValue, state.carriedWord, tester.nextSideInputs()).value;
+    }
+    if (n == 3) {
+      EXPECT_EQ(state.currentValue, expectedAfterManualStep);
+      tester.clearCounts();
+      countAfterClear = state.valueCount;
+    }
+    state.running = n < 4;
+  });
+  state.currentValue = 0x12345678u;
+  state.running = true;
+  tester.runGenerator(kGenerator3, pump);
+  EXPECT_EQ(countAfterClear, 0u);
+  EXPECT_EQ(state.valueCount, 2u);  // the cycles after the third pump and after the fourth
+}
+
+TEST_F(Running, FailedGenerator1StepCountsNothingAndLeavesTheRunFlagSet) {
+  for (unsigned cyclesPerPump : {1u, 255u}) {
+    tester.initTester();
+    host.ticks = 0;
+    state.currentValue = 0x12345678u;
+    // The third pump's handler leaves a current value of 0, from which the step must fail.
+    ScriptedPump pump(
+        [&](int n) {
+          if (n == 3) state.currentValue = 0;
+        },
+        cyclesPerPump);
+    state.running = true;
+    EXPECT_EQ(tester.runGenerator(kGenerator1, pump), StepError::DivisionByZero);
+    EXPECT_EQ(state.currentValue, 0u);
+    EXPECT_EQ(state.valueCount, 2 * cyclesPerPump);
+    EXPECT_EQ(state.repeatCount, 0u);
+    EXPECT_TRUE(state.running);
+  }
+}
+
+}  // namespace
+}  // namespace randtest
