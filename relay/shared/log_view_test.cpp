@@ -1,24 +1,28 @@
 #include "relay/shared/log_view.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 
 #include "platform/message_box.h"
 #include "platform/save_dialog.h"
+#include "platform/single_byte_codec.h"
 
 namespace relay {
 namespace {
 
-// The view's text as the log's bytes would show: lines joined by line feeds.
+// The view's text as the log's bytes would show: lines joined by line feeds (a lone CR or LF
+// inside a line breaks it too).
 QString shownFor(std::string_view logBytes) {
   if (logBytes.ends_with("\r\n")) logBytes.remove_suffix(2);
   QString text = platform::decodeSingleByte(logBytes);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return text;
 }
 
