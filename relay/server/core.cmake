@@ -7,3 +7,6 @@ set_target_properties(relay_server_core PROPERTIES AUTOMOC OFF)
 add_library(relay_server_fake STATIC fake_server_platform.cpp)
 target_link_libraries(relay_server_fake PUBLIC relay_server_core)
 set_target_properties(relay_server_fake PROPERTIES AUTOMOC OFF)
+
+kit_add_test(NAME relay_server_core_test SOURCES server_core_test.cpp LIBS relay_server_fake)
+set_target_properties(relay_server_core_test PROPERTIES AUTOMOC OFF)
