@@ -1,0 +1,35 @@
+#pragma once
+// The state of the relay client's one connection; one instance lives for the whole run and every
+// handler works on it as it finds it.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "relay/client/client_platform.h"
+
+namespace relay::client {
+
+// One protocol command waiting to go out, exactly as it goes on the wire.
+struct PendingSend {
+  std::string bytes;
+  std::size_t sent = 0;
+
+  std::size_t remaining() const { return bytes.size() - sent; }
+};
+
+struct ClientState {
+  // Every socket event is applied to this socket, whatever socket the event names.
+  Socket current_socket = NO_SOCKET;
+  // connect has been started on the current socket.
+  bool connect_issued = false;
+  // The server's greeting has been handled; cleared when the connection is closed.
+  bool server_connected = false;
+  // The last non-empty name confirmed in the Login dialog, trimmed.
+  std::string login_name;
+  ServerAddress server_address;
+  // At most one command waits for transmission.
+  std::optional<PendingSend> pending_send;
+};
+
+}  // namespace relay::client

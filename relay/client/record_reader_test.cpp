@@ -1,0 +1,100 @@
+// Framing of received bytes into records, and the split of a message record's body.
+
+#include "relay/client/record_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace relay::client {
+namespace {
+
+using ::testing::ElementsAreArray;
+using namespace std::string_literals;
+
+struct FramingCase {
+  std::string name;
+  std::vector<std::string> chunks;
+  std::vector<std::string> records;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RelayClientRecordFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(RelayClientRecordFraming, YieldsTheRecordsWholeAndInOrder) {
+  const FramingCase& c = GetParam();
+  RecordReader reader;
+  std::vector<std::string> records;
+  for (const std::string& chunk : c.chunks) {
+    reader.add(chunk);
+    while (std::optional<std::string> next = reader.next()) records.push_back(*next);
+  }
+  EXPECT_THAT(records, ElementsAreArray(c.records));
+}
+
+const FramingCase kFraming[] = {
+    {"OneRecord", {"KPlease login.\0\0\0\0\0"s}, {"KPlease login."}},
+    {"TwoInOneChunk", {"Ialice bob\0\0\0\0Cok\0\0\0\0"s}, {"Ialice bob", "Cok"}},
+    {"CutInsideTheBody", {"Lwel"s, "come\0\0"s}, {"Lwelcome"}},
+    {"CutInsideThePadding", {"Ta\0"s, "\0\0\0Eb\0\0"s}, {"Ta", "Eb"}},
+    {"UnclosedRecordWaits", {"Cnot yet"s}, {}},
+    {"OnlyPadding", {"\0\0\0"s, "\0"s}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RelayClientRecordFraming, ::testing::ValuesIn(kFraming),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(RelayClientRecordReader, UnclosedRecordIsHandedOutAtTheBound) {
+  RecordReader reader;
+  const std::string chunk(1024, 'x');
+  std::size_t added = 0;
+  std::optional<std::string> record;
+  while (!record && added <= RecordReader::MAX_RECORD_BYTES) {
+    reader.add(chunk);
+    added += chunk.size();
+    record = reader.next();
+  }
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->size(), RecordReader::MAX_RECORD_BYTES);
+  EXPECT_TRUE(reader.empty());
+}
+
+TEST(RelayClientRecordReader, ClearDropsAPartRecord) {
+  RecordReader reader;
+  reader.add("Lhalf");
+  reader.clear();
+  reader.add("Kfresh\0"s);
+  EXPECT_EQ(reader.next(), "Kfresh");
+}
+
+struct SplitCase {
+  std::string body;
+  MessageParts parts;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << '"' << c.body << '"';
+}
+
+class RelayClientMessageSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(RelayClientMessageSplit, SenderIsTheNameBeforeTheFirstSpaceOfTheNameField) {
+  EXPECT_EQ(split_message_record(GetParam().body), GetParam().parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelayClientMessageSplit,
+    ::testing::Values(SplitCase{"alice hello world", {"alice", "hello world"}},
+                      SplitCase{"al x", {"al", "x"}},
+                      SplitCase{"abcdefghijklmno text", {"abcdefghijklmno", "text"}},
+                      SplitCase{" hi", {"", "hi"}}, SplitCase{"bob ", {"bob", ""}},
+                      SplitCase{"abcdefghijklmnop text", {"", "abcdefghijklmnop text"}},
+                      SplitCase{"nospace", {"", "nospace"}}));
+
+}  // namespace
+}  // namespace relay::client

@@ -1,0 +1,330 @@
+#include "relay/client/relay_client.h"
+
+#include <array>
+#include <new>
+#include <utility>
+
+#include "relay/shared/text_helpers.h"
+#include "relay/shared/wire.h"
+
+namespace relay::client {
+namespace {
+
+// The most bytes per receive call and per send call.
+constexpr std::size_t TRANSFER_SIZE = RECEIVE_SIZE;
+
+std::string joined(std::string_view a, std::string_view b) {
+  std::string text;
+  join_texts(text, {a, b});
+  return text;
+}
+
+}  // namespace
+
+std::string client_title(std::string_view login_state) {
+  return joined(TITLE_PREFIX, login_state);
+}
+
+RelayClient::RelayClient(ClientPlatform& platform) : platform_(platform) {}
+
+void RelayClient::connect() {
+  Socket socket = platform_.create_socket();
+  if (socket == NO_SOCKET) {
+    report("Socket", platform_.last_error());
+  } else if (!platform_.select_events(socket)) {
+    report("WSAAsyncSelect", platform_.last_error());
+    platform_.close_socket(socket);
+    socket = NO_SOCKET;
+  }
+  replace_current_socket(socket);
+  if (socket == NO_SOCKET) return;
+
+  const std::optional<std::string> host = platform_.ask_server_address();
+  if (!host) return;
+  log(joined("Connection host addr: ", *host));
+
+  state_.server_address = {};
+  state_.server_address.port = RELAY_PORT;
+  const std::optional<std::uint32_t> address = platform_.parse_address(*host);
+  if (!address) {
+    report("Invalid host address", platform_.last_error());
+    return;
+  }
+  state_.server_address.address = *address;
+  platform_.post_socket_event(state_.current_socket, FD_CONNECT, 0);
+}
+
+void RelayClient::log_in() {
+  const std::optional<std::string> entered = platform_.ask_login_name();
+  if (!entered) return;
+  log(joined("Logging in as : ", *entered));
+  std::string name = *entered;
+  if (trim_text(name) == 0) return;
+  state_.login_name = name;
+  queue_command(build_login_command(name));
+}
+
+void RelayClient::who() {
+  log("Submitting request for 'Who' list");
+  queue_command(build_who_command());
+}
+
+void RelayClient::send_message() {
+  std::optional<MessageRequest> request = platform_.ask_message();
+  if (!request) return;
+  ReportSink& reports = platform_.reports();
+  if (trim_text(request->recipient) == 0) {
+    show_warning(reports, "Recipient name missing", reports.window_title());
+    return;
+  }
+  if (trim_text(request->text) == 0) {
+    show_warning(reports, "Cannot send empty buffer message", reports.window_title());
+    return;
+  }
+  log(joined("Sending message to: ", request->recipient));
+  queue_command(build_upload_command(request->recipient, request->text));
+}
+
+void RelayClient::log_out() {
+  log("Sending 'goodbye'");
+  queue_command(build_goodbye_command());
+}
+
+void RelayClient::queue_command(std::string command) {
+  try {
+    state_.pending_send = PendingSend{std::move(command), 0};
+  } catch (const std::bad_alloc&) {
+    report("Failure to allocate memory", platform_.last_error());
+    return;
+  }
+  platform_.post_socket_event(state_.current_socket, FD_WRITE, 0);
+}
+
+void RelayClient::on_socket_event(Socket /*socket*/, int event, int error) {
+  if (error != 0) {
+    report("wsaAsyncEventErr:  " + std::to_string(event), error);
+    // A connection reset by the server is lost all the same: close it as the server had.
+    if (event != FD_CLOSE) return;
+  }
+  switch (event) {
+    case FD_CLOSE:
+      on_close();
+      break;
+    case FD_CONNECT:
+      on_connect_event();
+      break;
+    case FD_READ:
+      read_records();
+      break;
+    case FD_WRITE:
+      send_pending();
+      break;
+    default:
+      break;
+  }
+}
+
+void RelayClient::on_close() {
+  close_steps(state_.current_socket);
+  state_.current_socket = NO_SOCKET;
+  state_.connect_issued = false;
+  reader_.clear();
+  log("Socket close request");
+  show_not_connected();
+}
+
+void RelayClient::on_connect_event() {
+  // Once connect has been started, the event that tells its end has nothing left to do.
+  if (state_.connect_issued) return;
+  const int result = platform_.connect(state_.current_socket, state_.server_address);
+  if (result == 0 || platform_.last_error() == WOULD_BLOCK_ERROR) {
+    state_.connect_issued = true;
+  } else {
+    report("FD_CONNECT", platform_.last_error());
+  }
+}
+
+void RelayClient::send_pending() {
+  if (!state_.pending_send) return;
+  PendingSend& pending = *state_.pending_send;
+  while (pending.remaining() > 0) {
+    const std::string_view piece =
+        std::string_view(pending.bytes).substr(pending.sent, TRANSFER_SIZE);
+    const int sent = platform_.send(state_.current_socket, piece);
+    if (sent >= 0) {
+      pending.sent += static_cast<std::size_t>(sent);
+      continue;
+    }
+    const int code = platform_.last_error();
+    if (code == WOULD_BLOCK_ERROR) {
+      // The rest goes out on a later write event.
+      platform_.post_socket_event(state_.current_socket, FD_WRITE, 0);
+      report("send", code);
+      return;
+    }
+    platform_.post_socket_event(state_.current_socket, FD_CLOSE, 0);
+    break;
+  }
+  state_.pending_send.reset();
+}
+
+void RelayClient::read_records() {
+  MessageInProgress message;
+  for (;;) {
+    bool leave = false;
+    while (std::optional<std::string> record = reader_.next()) {
+      leave = show_record(*record, message);
+    }
+    if (leave) break;
+
+    std::array<char, TRANSFER_SIZE> buffer{};
+    const int received = platform_.receive(state_.current_socket, buffer);
+    if (received < 0) {
+      const int code = platform_.last_error();
+      end_message(message);
+      if (code == WOULD_BLOCK_ERROR) {
+        log("Msg end");
+      } else {
+        report("FD_READ recv", code);
+      }
+      return;
+    }
+    if (received == 0) {
+      end_message(message);
+      platform_.post_socket_event(state_.current_socket, FD_CLOSE, 0);
+      return;
+    }
+    reader_.add(std::string_view(buffer.data(), static_cast<std::size_t>(received)));
+  }
+  end_message(message);
+}
+
+bool RelayClient::show_record(std::string_view record, MessageInProgress& message) {
+  const char type = record.front();
+  const std::string_view text = record.substr(1);
+  switch (type) {
+    case REC_SERVER_INFO:
+      end_message(message);
+      log(joined("Server info: ", text));
+      return true;
+    case REC_SERVER_ERROR:
+      end_message(message);
+      log(joined("Server error: ", text));
+      return true;
+    case REC_SERVER_CONNECTED:
+      end_message(message);
+      log(joined("Server connected: ", text));
+      platform_.post_reply_notice(REC_SERVER_CONNECTED);
+      return true;
+    case REC_LOGIN_STATUS:
+      end_message(message);
+      log(joined("Login status: ", text));
+      platform_.post_reply_notice(REC_LOGIN_STATUS);
+      return true;
+    case REC_FORWARD_NOTICE:
+      end_message(message);
+      log(text);
+      return true;
+    case REC_CONNECTION_STATUS:
+      end_message(message);
+      log(joined("Connection status: ", text));
+      platform_.post_reply_notice(REC_CONNECTION_STATUS);
+      return true;
+    case REC_MESSAGE:
+      if (message.open) {
+        // The server forwards a long message as several records, all but the first without
+        // the sender; those that come in the same read event carry on its text.
+        message.text.append(text);
+      } else {
+        MessageParts parts = split_message_record(text);
+        log(joined(joined("Msg from ", parts.sender), ": "));
+        message.open = true;
+        message.text = std::move(parts.text);
+      }
+      return false;
+    default:
+      // A record of no known type is shown only as more text of a message under way.
+      if (message.open) message.text.append(record);
+      return false;
+  }
+}
+
+void RelayClient::end_message(MessageInProgress& message) {
+  if (!message.open) return;
+  message.open = false;
+  log(message.text);
+  message.text.clear();
+}
+
+void RelayClient::on_reply_notice(char letter) {
+  switch (letter) {
+    case REC_SERVER_CONNECTED:
+      state_.server_connected = true;
+      platform_.set_menu_item_enabled(MenuItem::Connect, false);
+      platform_.set_menu_item_enabled(MenuItem::LogIn, true);
+      break;
+    case REC_LOGIN_STATUS:
+      platform_.set_menu_item_enabled(MenuItem::LogIn, false);
+      platform_.set_menu_item_enabled(MenuItem::Send, true);
+      platform_.set_menu_item_enabled(MenuItem::Who, true);
+      platform_.set_menu_item_enabled(MenuItem::LogOut, true);
+      platform_.set_title(client_title(state_.login_name));
+      break;
+    case REC_CONNECTION_STATUS:
+      platform_.set_menu_item_enabled(MenuItem::Send, false);
+      platform_.set_menu_item_enabled(MenuItem::LogOut, false);
+      platform_.set_menu_item_enabled(MenuItem::Who, false);
+      platform_.set_menu_item_enabled(MenuItem::Connect, true);
+      platform_.set_title(client_title(NOT_LOGGED_IN));
+      // The server closes after its goodbye; the client closes its side too.
+      platform_.post_socket_event(state_.current_socket, FD_CLOSE, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void RelayClient::shut_down() {
+  close_steps(state_.current_socket);
+}
+
+void RelayClient::replace_current_socket(Socket socket) {
+  // The socket replaced is closed, and a new socket starts unconnected: otherwise a connect
+  // that failed earlier would keep every later one from being started.
+  if (state_.current_socket != NO_SOCKET) close_steps(state_.current_socket);
+  reader_.clear();
+  state_.current_socket = socket;
+  state_.connect_issued = false;
+}
+
+void RelayClient::close_steps(Socket socket) {
+  if (state_.server_connected) {
+    std::array<char, TRANSFER_SIZE> discard{};
+    while (platform_.receive(socket, discard) > 0) {
+    }
+    state_.pending_send.reset();
+    state_.server_connected = false;
+  }
+  platform_.shutdown_send(socket);
+  platform_.close_socket(socket);
+}
+
+void RelayClient::show_not_connected() {
+  // A connection that is gone, for whatever reason, leaves the window ready to connect again.
+  platform_.set_menu_item_enabled(MenuItem::Connect, true);
+  platform_.set_menu_item_enabled(MenuItem::LogIn, false);
+  platform_.set_menu_item_enabled(MenuItem::Who, false);
+  platform_.set_menu_item_enabled(MenuItem::Send, false);
+  platform_.set_menu_item_enabled(MenuItem::LogOut, false);
+  platform_.set_title(client_title(NOT_LOGGED_IN));
+}
+
+void RelayClient::log(std::string_view line) {
+  platform_.append_log(line);
+}
+
+void RelayClient::report(std::string_view label, int code) {
+  report_socket_error(platform_.reports(), label, code);
+}
+
+}  // namespace relay::client

@@ -1,0 +1,69 @@
+#pragma once
+// The relay client's logic: the five menu commands, the socket events and the reply notices the
+// client queues to itself. Each operation runs to completion and reaches the outside only
+// through ClientPlatform.
+
+#include <string>
+#include <string_view>
+
+#include "relay/client/client_platform.h"
+#include "relay/client/client_state.h"
+#include "relay/client/record_reader.h"
+
+namespace relay::client {
+
+inline constexpr std::string_view TITLE_PREFIX = "KOVEN Relay Client - ";
+inline constexpr std::string_view NOT_LOGGED_IN = "Not Logged In";
+
+// The window title for a login state (the login name, or NOT_LOGGED_IN).
+std::string client_title(std::string_view login_state);
+
+class RelayClient {
+ public:
+  explicit RelayClient(ClientPlatform& platform);
+  RelayClient(const RelayClient&) = delete;
+  RelayClient& operator=(const RelayClient&) = delete;
+
+  // Menu commands.
+  void connect();
+  void log_in();
+  void who();
+  void send_message();
+  void log_out();
+
+  // Events from the client's queue.
+  void on_socket_event(Socket socket, int event, int error);
+  void on_reply_notice(char letter);
+
+  // Program end: closes the connection without a goodbye.
+  void shut_down();
+
+  const ClientState& state() const { return state_; }
+
+ private:
+  // A message being shown during one read event: its text is logged whole once it has ended.
+  struct MessageInProgress {
+    bool open = false;
+    std::string text;
+  };
+
+  void on_close();
+  void on_connect_event();
+  void send_pending();
+  void read_records();
+  // Shows one record; true when the read event ends after it.
+  bool show_record(std::string_view record, MessageInProgress& message);
+  void end_message(MessageInProgress& message);
+  void queue_command(std::string command);
+  void replace_current_socket(Socket socket);
+  void close_steps(Socket socket);
+  void show_not_connected();
+  void log(std::string_view line);
+  void report(std::string_view label, int code);
+
+  ClientPlatform& platform_;
+  ClientState state_;
+  RecordReader reader_;
+};
+
+}  // namespace relay::client

@@ -1,0 +1,591 @@
+// The client logic driven through the scripted platform: the normal exchange step by step, the
+// failures, and the cases where reading, trimming or the connection's end go wrong easily.
+
+#include "relay/client/relay_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "relay/client/fake_client_platform.h"
+#include "relay/shared/wire.h"
+
+namespace relay::client {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::FakeClientPlatform;
+using ::testing::IsEmpty;
+
+using Lines = std::vector<std::string>;
+using Items = std::set<MenuItem>;
+
+const std::string kNotLoggedIn = "KOVEN Relay Client - Not Logged In";
+
+std::string record(char type, std::string_view body) {
+  return build_record(type, {}, body);
+}
+std::string message_record(std::string_view sender, std::string_view text) {
+  return build_record(REC_MESSAGE, sender, text);
+}
+
+class Harness {
+ public:
+  FakeClientPlatform platform;
+  RelayClient client{platform};
+
+  void run() { platform.run(client); }
+
+  // The server's bytes arrive and the socket layer reports them.
+  void receive(std::string bytes) {
+    platform.server_sends(std::move(bytes));
+    platform.socket_reports(client, FD_READ);
+    run();
+  }
+
+  void connect(std::string address = "127.0.0.1") {
+    platform.address_answers.push_back(std::move(address));
+    client.connect();
+    run();
+  }
+  void log_in(std::string name) {
+    platform.login_answers.push_back(std::move(name));
+    client.log_in();
+    run();
+  }
+  void send(std::string recipient, std::string text) {
+    platform.message_answers.push_back(MessageRequest{std::move(recipient), std::move(text)});
+    client.send_message();
+    run();
+  }
+
+  // Connected and logged in as `name`, with the records and lines of getting there dropped.
+  void logged_in(const std::string& name = "alice") {
+    connect();
+    receive(record(REC_SERVER_CONNECTED, std::string("Please login.\0", 14)));
+    log_in(name);
+    receive(record(REC_LOGIN_STATUS, "Welcome to my world, " + name + "!"));
+    platform.take_log();
+    platform.sent.clear();
+    platform.take_socket_calls();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The normal exchange, as the log and the window show it at each step.
+
+struct ExchangeStep {
+  std::string what;
+  std::function<void(Harness&)> act;
+  Lines log;
+  Lines sent;
+  std::string title;
+  Items enabled;
+};
+
+TEST(RelayClientExchange, LogTitleAndMenuFollowEachStep) {
+  const std::vector<ExchangeStep> steps = {
+      {"connect, address confirmed",
+       [](Harness& h) { h.connect("127.0.0.1"); },
+       {"Connection host addr: 127.0.0.1"},
+       {},
+       kNotLoggedIn,
+       {MenuItem::Connect}},
+      {"greeting read",
+       [](Harness& h) {
+         h.receive(record(REC_SERVER_CONNECTED, std::string("Please login.\0", 14)));
+       },
+       {"Server connected: Please login."},
+       {},
+       kNotLoggedIn,
+       {MenuItem::LogIn}},
+      {"log in",
+       [](Harness& h) { h.log_in("alice"); },
+       {"Logging in as : alice"},
+       {"Halice"},
+       kNotLoggedIn,
+       {MenuItem::LogIn}},
+      {"login status read",
+       [](Harness& h) { h.receive(record(REC_LOGIN_STATUS, "Welcome to my world, alice!")); },
+       {"Login status: Welcome to my world, alice!"},
+       {},
+       "KOVEN Relay Client - alice",
+       {MenuItem::Who, MenuItem::Send, MenuItem::LogOut}},
+      {"who",
+       [](Harness& h) {
+         h.client.who();
+         h.run();
+         h.receive(record(REC_SERVER_INFO, "alice bob"));
+       },
+       {"Submitting request for 'Who' list", "Server info: alice bob"},
+       {"W"},
+       "KOVEN Relay Client - alice",
+       {MenuItem::Who, MenuItem::Send, MenuItem::LogOut}},
+      {"send",
+       [](Harness& h) {
+         h.send("bob", "Hello");
+         h.receive(record(REC_FORWARD_NOTICE, "Forwarding data to: bob"));
+       },
+       {"Sending message to: bob", "Forwarding data to: bob"},
+       {"Ubob Hello"},
+       "KOVEN Relay Client - alice",
+       {MenuItem::Who, MenuItem::Send, MenuItem::LogOut}},
+      {"a message from bob",
+       [](Harness& h) { h.receive(message_record("bob", "Hi alice")); },
+       {"Msg from bob: ", "Hi alice", "Msg end"},
+       {},
+       "KOVEN Relay Client - alice",
+       {MenuItem::Who, MenuItem::Send, MenuItem::LogOut}},
+      {"log out",
+       [](Harness& h) {
+         h.client.log_out();
+         h.run();
+         h.platform.server_sends(record(REC_CONNECTION_STATUS, "Goodbye, alice, have a nice day!"));
+         h.platform.server_closes();
+         h.platform.socket_reports(h.client, FD_READ);
+         h.run();
+       },
+       {"Sending 'goodbye'", "Connection status: Goodbye, alice, have a nice day!",
+        "Socket close request"},
+       {"B"},
+       kNotLoggedIn,
+       {MenuItem::Connect}},
+  };
+
+  Harness h;
+  for (const ExchangeStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    h.platform.sent.clear();
+    step.act(h);
+    EXPECT_THAT(h.platform.take_log(), ElementsAreArray(step.log));
+    EXPECT_THAT(h.platform.sent, ElementsAreArray(step.sent));
+    EXPECT_EQ(h.platform.title, step.title);
+    EXPECT_EQ(h.platform.enabled, step.enabled);
+    EXPECT_THAT(h.platform.take_boxes(), IsEmpty());
+  }
+  EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+  EXPECT_THAT(h.platform.open_sockets, IsEmpty());
+  EXPECT_EQ(h.platform.connected_to, (ServerAddress{0x7F000001u, RELAY_PORT}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures: each is reported or absorbed, and the client goes on.
+
+struct FailureCase {
+  std::string name;
+  std::function<void(Harness&)> act;
+  Lines boxes;  // "caption | text"
+  Lines log;
+  std::function<void(Harness&)> check;
+};
+
+const std::string kErrorCaption = kNotLoggedIn + " - Winsock error | ";
+const std::string kAliceErrorCaption = "KOVEN Relay Client - alice - Winsock error | ";
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RelayClientFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(RelayClientFailure, IsReportedAndLeavesAWorkingState) {
+  const FailureCase& c = GetParam();
+  Harness h;
+  c.act(h);
+  EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes));
+  EXPECT_THAT(h.platform.take_log(), ElementsAreArray(c.log));
+  if (c.check) c.check(h);
+}
+
+const FailureCase kFailures[] = {
+    {"SocketFails",
+     [](Harness& h) {
+       h.platform.create_error = 10024;
+       h.connect();
+     },
+     {kErrorCaption + "Socket failed: 10024: WSAEMFILE: Too many open files"},
+     {},
+     [](Harness& h) {
+       EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+       EXPECT_EQ(h.platform.dialogs_shown, 0);
+     }},
+    {"SelectFailsAndTheNewSocketIsClosed",
+     [](Harness& h) {
+       h.platform.select_error = 10022;
+       h.connect();
+     },
+     {kErrorCaption + "WSAAsyncSelect failed: 10022: WSAEINVAL: Invalid argument"},
+     {},
+     [](Harness& h) {
+       EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+       EXPECT_THAT(h.platform.open_sockets, IsEmpty());
+       EXPECT_EQ(h.platform.dialogs_shown, 0);
+     }},
+    {"HostNameIsNoAddress",
+     [](Harness& h) { h.connect("localhost"); },
+     {kErrorCaption + "Invalid host address failed: 0: [0] No Error"},
+     {"Connection host addr: localhost"},
+     [](Harness& h) {
+       EXPECT_NE(h.client.state().current_socket, NO_SOCKET);
+       EXPECT_THAT(h.platform.socket_calls, IsEmpty());
+     }},
+    {"AllOnesAddressIsRefused",
+     [](Harness& h) { h.connect("255.255.255.255"); },
+     {kErrorCaption + "Invalid host address failed: 0: [0] No Error"},
+     {"Connection host addr: 255.255.255.255"},
+     [](Harness& h) { EXPECT_THAT(h.platform.socket_calls, IsEmpty()); }},
+    {"ConnectFailsAtOnce",
+     [](Harness& h) {
+       h.platform.connect_error = 10051;
+       h.connect();
+     },
+     {kErrorCaption + "FD_CONNECT failed: 10051: WSAENETUNREACH: Network is unreachable"},
+     {"Connection host addr: 127.0.0.1"},
+     [](Harness& h) { EXPECT_FALSE(h.client.state().connect_issued); }},
+    {"NobodyListens",
+     [](Harness& h) {
+       h.connect();
+       h.platform.socket_reports(h.client, FD_CONNECT, 10061);
+       h.run();
+     },
+     {kErrorCaption + "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED: Connection refused"},
+     {"Connection host addr: 127.0.0.1"},
+     [](Harness& h) {
+       EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
+       EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("connect 3"));
+     }},
+    {"SendWouldBlock",
+     [](Harness& h) {
+       h.logged_in();
+       h.platform.send_script = {-WOULD_BLOCK_ERROR};
+       h.client.who();
+       h.platform.run(h.client);
+     },
+     {kAliceErrorCaption + "send failed: 10035: WSAEWOULDBLOCK: Operation would block"},
+     {"Submitting request for 'Who' list"},
+     [](Harness& h) {
+       // The write event queued after the report sent the command.
+       EXPECT_THAT(h.platform.sent, ElementsAre("W"));
+       EXPECT_FALSE(h.client.state().pending_send.has_value());
+     }},
+    {"SendFailsAndClosesWithoutAReport",
+     [](Harness& h) {
+       h.logged_in();
+       h.platform.send_script = {-10053};
+       h.client.who();
+       h.run();
+     },
+     {},
+     {"Submitting request for 'Who' list", "Socket close request"},
+     [](Harness& h) {
+       EXPECT_FALSE(h.client.state().pending_send.has_value());
+       EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+     }},
+    {"ReceiveFails",
+     [](Harness& h) {
+       h.logged_in();
+       h.platform.incoming.push_back({{}, 10054, false});
+       h.platform.socket_reports(h.client, FD_READ);
+       h.run();
+     },
+     {kAliceErrorCaption + "FD_READ recv failed: 10054: WSAECONNRESET: Connection reset by peer"},
+     {},
+     [](Harness& h) { EXPECT_NE(h.client.state().current_socket, NO_SOCKET); }},
+    {"ServerClosesWithoutGoodbye",
+     [](Harness& h) {
+       h.logged_in();
+       h.platform.server_closes();
+       h.platform.socket_reports(h.client, FD_READ);
+       h.run();
+     },
+     {},
+     {"Socket close request"},
+     [](Harness& h) {
+       EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+       EXPECT_THAT(h.platform.open_sockets, IsEmpty());
+     }},
+    {"RecipientOnlyBlanks",
+     [](Harness& h) {
+       h.logged_in();
+       h.send(" \t ", "hi");
+     },
+     {"KOVEN Relay Client - alice | Recipient name missing"},
+     {},
+     [](Harness& h) { EXPECT_THAT(h.platform.sent, IsEmpty()); }},
+    {"MessageOfOnlyLineBreaks",
+     [](Harness& h) {
+       h.logged_in();
+       h.send("bob", "\r\n\r\n \r\n");
+     },
+     {"KOVEN Relay Client - alice | Cannot send empty buffer message"},
+     {},
+     [](Harness& h) { EXPECT_THAT(h.platform.sent, IsEmpty()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RelayClientFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& row) { return row.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Commands: what goes on the wire for what was typed.
+
+TEST(RelayClientCommands, BlanksAroundNamesAreTrimmedButLoggedAsTyped) {
+  Harness h;
+  h.connect();
+  h.receive(record(REC_SERVER_CONNECTED, std::string("Please login.\0", 14)));
+  h.platform.take_log();
+
+  h.log_in("  bob\t ");
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Logging in as :   bob\t "));
+  EXPECT_THAT(h.platform.sent, ElementsAre("Hbob"));
+  h.receive(record(REC_LOGIN_STATUS, "Welcome to my world, bob!"));
+  EXPECT_EQ(h.platform.title, "KOVEN Relay Client - bob");
+
+  h.platform.sent.clear();
+  h.platform.take_log();
+  h.send("  alice ", "\tline one\r\nline two\r\n\r\n");
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Sending message to: alice"));
+  EXPECT_THAT(h.platform.sent, ElementsAre("Ualice line one\r\nline two"));
+}
+
+TEST(RelayClientCommands, NameOfOnlyBlanksSendsNothingAndWarnsNothing) {
+  Harness h;
+  h.connect();
+  h.platform.take_log();
+  h.log_in("   ");
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Logging in as :    "));
+  EXPECT_THAT(h.platform.sent, IsEmpty());
+  EXPECT_THAT(h.platform.queue, IsEmpty());
+  EXPECT_THAT(h.platform.take_boxes(), IsEmpty());
+}
+
+TEST(RelayClientCommands, CancelledDialogsDoNothing) {
+  Harness h;
+  h.platform.address_answers.push_back(std::nullopt);
+  h.client.connect();
+  EXPECT_EQ(h.client.state().current_socket, 3);  // made and kept, unconnected
+  EXPECT_THAT(h.platform.queue, IsEmpty());
+
+  h.platform.login_answers.push_back(std::nullopt);
+  h.client.log_in();
+  h.platform.message_answers.push_back(std::nullopt);
+  h.client.send_message();
+  EXPECT_THAT(h.platform.queue, IsEmpty());
+  EXPECT_THAT(h.platform.log, IsEmpty());
+}
+
+TEST(RelayClientCommands, LongMessageGoesOutInPiecesOfAtMost1024Bytes) {
+  Harness h;
+  h.logged_in();
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "word" + std::to_string(i) + ' ';
+  text += "end";
+  // The first send takes only part of what it is offered; the rest follows in order.
+  h.platform.send_script = {700};
+  h.send("bob", text);
+
+  std::string joined;
+  for (const std::string& piece : h.platform.sent) {
+    EXPECT_LE(piece.size(), 1024u);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, "Ubob " + text);
+  EXPECT_EQ(h.platform.sent.front().size(), 700u);
+  EXPECT_EQ(h.platform.sent[1].size(), 1024u);
+  EXPECT_FALSE(h.client.state().pending_send.has_value());
+}
+
+TEST(RelayClientCommands, NewCommandReplacesOneNotYetSent) {
+  Harness h;
+  h.logged_in();
+  h.client.who();
+  h.client.log_out();
+  h.run();
+  EXPECT_THAT(h.platform.sent, ElementsAre("B"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading records.
+
+struct ReadCase {
+  std::string name;
+  std::vector<std::string> receives;  // the chunks one read event receives in turn
+  Lines log;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RelayClientRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RelayClientRead, LogsEachRecordOfOneReadEvent) {
+  const ReadCase& c = GetParam();
+  Harness h;
+  h.logged_in();
+  for (const std::string& chunk : c.receives) h.platform.server_sends(chunk);
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(), ElementsAreArray(c.log));
+}
+
+std::string long_text(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+const ReadCase kReads[] = {
+    {"Message", {message_record("alice", "hello")}, {"Msg from alice: ", "hello", "Msg end"}},
+    {"MessageKeepsItsLineBreaks",
+     {message_record("alice", "one\r\ntwo")},
+     {"Msg from alice: ", "one\r\ntwo", "Msg end"}},
+    {"NothingToRead", {}, {"Msg end"}},
+    {"TwoRecordsInOneReceive",
+     {record(REC_SERVER_INFO, "alice bob") + record(REC_FORWARD_NOTICE, "Forwarding data to: bob")},
+     {"Server info: alice bob", "Forwarding data to: bob"}},
+    {"RecordCutAcrossTwoReceives",
+     {"ISer", std::string("ver list\0\0\0", 11)},
+     {"Server info: Server list"}},
+    {"MessageThenInfoInOneReceive",
+     {message_record("bob", "hi") + record(REC_SERVER_INFO, "alice bob")},
+     {"Msg from bob: ", "hi", "Server info: alice bob"}},
+    {"LongMessageInSeveralRecordsArrivesWhole",
+     // The server forwards a long text as a record with the sender, then records without it.
+     {message_record("alice", long_text(3000).substr(0, 1017)) +
+      record(REC_MESSAGE, long_text(3000).substr(1017, 1024)) +
+      record(REC_MESSAGE, long_text(3000).substr(2041))},
+     {"Msg from alice: ", long_text(3000), "Msg end"}},
+    {"FifteenByteSender",
+     {message_record("abcdefghijklmno", "hi there")},
+     {"Msg from abcdefghijklmno: ", "hi there", "Msg end"}},
+    {"SenderNeverLoggedIn", {message_record("", "hi")}, {"Msg from : ", "hi", "Msg end"}},
+    {"NoSenderField",
+     {record(REC_MESSAGE, "abcdefghijklmnopqrstuvwxyz more")},
+     {"Msg from : ", "abcdefghijklmnopqrstuvwxyz more", "Msg end"}},
+    {"UnknownRecordIsIgnored", {record('Z', "stray")}, {"Msg end"}},
+    {"UnknownRecordAfterAMessageIsMoreText",
+     {message_record("bob", "one") + record('Z', "two")},
+     {"Msg from bob: ", "oneZtwo", "Msg end"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RelayClientRead, ::testing::ValuesIn(kReads),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(RelayClientRead, RecordCutAcrossReadEventsIsReadWhenItsRestArrives) {
+  Harness h;
+  h.logged_in();
+  h.receive("LWelcome to my ");
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Msg end"));
+  h.receive(std::string("world, alice!\0\0", 15));
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Login status: Welcome to my world, alice!"));
+}
+
+TEST(RelayClientRead, ServerClosingMidMessageStillShowsItsText) {
+  Harness h;
+  h.logged_in();
+  h.platform.server_sends(message_record("bob", "bye"));
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Msg from bob: ", "bye", "Socket close request"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The connection's end, and connecting again.
+
+TEST(RelayClientConnection, LostConnectionReturnsTheWindowToNotConnected) {
+  Harness h;
+  h.logged_in();
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_EQ(h.platform.title, kNotLoggedIn);
+  EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
+  EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3"));
+  EXPECT_FALSE(h.client.state().server_connected);
+
+  // And the client can connect again.
+  h.platform.incoming.clear();
+  h.connect();
+  EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("connect 4"));
+}
+
+TEST(RelayClientConnection, ResetIsReportedThenHandledAsALostConnection) {
+  Harness h;
+  h.logged_in();
+  h.platform.socket_reports(h.client, FD_CLOSE, 10054);
+  h.run();
+  EXPECT_THAT(h.platform.take_boxes(),
+              ElementsAre(kAliceErrorCaption +
+                          "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset "
+                          "by peer"));
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Socket close request"));
+  EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
+  EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
+  EXPECT_THAT(h.platform.open_sockets, IsEmpty());
+}
+
+TEST(RelayClientConnection, ConnectAfterAFailedAttemptStartsAFreshConnect) {
+  Harness h;
+  h.connect();
+  h.platform.socket_reports(h.client, FD_CONNECT, 10061);
+  h.run();
+  h.platform.take_boxes();
+  h.connect();
+  // The refused socket is closed and connect is started on the new one.
+  EXPECT_THAT(h.platform.take_socket_calls(),
+              ElementsAre("connect 3", "shutdown 3", "close 3", "connect 4"));
+  EXPECT_EQ(h.platform.open_sockets, std::set<Socket>{4});
+  EXPECT_TRUE(h.client.state().connect_issued);
+}
+
+TEST(RelayClientConnection, SecondConnectBeforeTheGreetingClosesTheFirstSocket) {
+  Harness h;
+  h.connect();
+  h.connect();
+  EXPECT_EQ(h.client.state().current_socket, 4);
+  EXPECT_EQ(h.platform.open_sockets, std::set<Socket>{4});
+  // A late event of the first socket is applied to the current one, and the one connect
+  // already started on it is not started again.
+  h.platform.queue.push_back({false, 3, FD_CONNECT, 0, 0});
+  h.run();
+  EXPECT_THAT(h.platform.take_socket_calls(),
+              ElementsAre("connect 3", "shutdown 3", "close 3", "connect 4"));
+}
+
+TEST(RelayClientConnection, LogOutClosesAndLaterCloseEventsOnlyLog) {
+  Harness h;
+  h.logged_in();
+  h.client.log_out();
+  h.run();
+  h.platform.server_sends(record(REC_CONNECTION_STATUS, "Goodbye, alice, have a nice day!"));
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  // The socket layer's own close event comes after the client's.
+  h.platform.socket_reports(h.client, FD_CLOSE);
+  h.run();
+  EXPECT_THAT(
+      h.platform.take_log(),
+      ElementsAre("Sending 'goodbye'", "Connection status: Goodbye, alice, have a nice day!",
+                  "Socket close request", "Socket close request"));
+  EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
+  EXPECT_THAT(h.platform.take_boxes(), IsEmpty());
+}
+
+TEST(RelayClientConnection, ProgramEndClosesWithoutGoodbye) {
+  Harness h;
+  h.logged_in();
+  h.client.shut_down();
+  EXPECT_THAT(h.platform.sent, IsEmpty());
+  EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3"));
+  EXPECT_THAT(h.platform.open_sockets, IsEmpty());
+  EXPECT_THAT(h.platform.take_log(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace relay::client
