@@ -5,6 +5,7 @@
 // closed by the peer) plus shut-down, one at a time on one thread, and acts only through
 // ServerPlatform.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
