@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "app_startup.h"
+#include "xor_form.h"
+
+int main(int argc, char** argv) {
+  platform::chooseDisplayPlatform();
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName("textxor");
+  textxor::TForm1 form;
+  form.show();
+  platform::closeOnTerminationSignals(form);
+  return app.exec();
+}

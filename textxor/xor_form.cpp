@@ -1,0 +1,234 @@
+#include "xor_form.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "field_edit.h"
+#include "single_byte_codec.h"
+
+namespace textxor {
+namespace {
+
+constexpr int kFieldLimit = static_cast<int>(kMaxChars);
+
+const QColor kLime(0, 255, 0);
+const QColor kRed(255, 0, 0);
+const QColor kSilver(192, 192, 192);
+const QColor kSkyBlue(166, 202, 240);
+
+// Metric stand-ins for the fonts the window was drawn with: a Courier-like monospace for the
+// fields and a heavier fixed-pitch face for the hex lines.
+QFont FieldFont() {
+  QFont font("Liberation Mono");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(8);
+  return font;
+}
+
+QFont HexFont() {
+  QFont font("DejaVu Sans Mono");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(12);
+  font.setBold(true);
+  return font;
+}
+
+QFont FormFont() {
+  QFont font("Liberation Sans");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  return font;
+}
+
+void SetBackground(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, color);
+  widget->setPalette(palette);
+}
+
+// A field holds a zero-terminated text: it shows the characters up to the first zero.
+void SetFieldText(QLineEdit* field, std::string_view bytes) {
+  field->setText(platform::decodeSingleByte(bytes.substr(0, bytes.find('\0'))));
+}
+
+std::string FieldBytes(const QLineEdit* field) {
+  return platform::encodeSingleByte(field->text());
+}
+
+QLineEdit* MakeExpandedField(QWidget* parent, const QString& hint) {
+  auto* field = new QLineEdit(parent);
+  field->setToolTip(hint);
+  field->setFrame(false);
+  field->setReadOnly(true);
+  field->setMaxLength(kFieldLimit);
+  field->setFont(FieldFont());
+  SetBackground(field, kSilver);
+  return field;
+}
+
+FieldEdit* MakeInputField(QWidget* parent, const QString& hint) {
+  auto* field = new FieldEdit(parent);
+  field->setToolTip(hint);
+  field->setMaxLength(kFieldLimit);
+  field->setFont(FieldFont());
+  SetBackground(field, kLime);
+  return field;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, bool enabled) {
+  auto* button = new QPushButton(caption, parent);
+  button->setEnabled(enabled);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Text XOR");
+  setFont(FormFont());
+  resize(583, 294);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  BuildControls();
+  SetTabOrder();
+
+  connect(Edit1, &FieldEdit::clicked, this, &TForm1::Edit1Click);
+  connect(Edit2, &FieldEdit::clicked, this, &TForm1::Edit2Click);
+  connect(Edit1, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
+  connect(Edit2, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+}
+
+void TForm1::BuildControls() {
+  Edit1 = MakeInputField(this, "Text A");
+  Edit1->setGeometry(5, 4, 474, 22);
+  Edit4 = MakeExpandedField(this, "Expanded Text A");
+  Edit4->setGeometry(5, 30, 474, 24);
+  Edit2 = MakeInputField(this, "Text B");
+  Edit2->setGeometry(5, 56, 474, 22);
+  Edit5 = MakeExpandedField(this, "Expanded Text B");
+  Edit5->setGeometry(5, 82, 474, 24);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(4, 110, 477, 3);
+
+  Edit3 = new QLineEdit(this);
+  Edit3->setGeometry(5, 117, 474, 22);
+  Edit3->setToolTip("Text XOR");
+  Edit3->setMaxLength(kFieldLimit);
+  Edit3->setFont(FieldFont());
+  SetBackground(Edit3, kSkyBlue);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setGeometry(4, 145, 476, 88);
+  Memo1->setToolTip("Text XOR");
+  Memo1->setReadOnly(true);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setFont(HexFont());
+  SetBackground(Memo1, kSkyBlue);
+
+  Edit6 = new QLineEdit(this);
+  Edit6->setGeometry(6, 238, 103, 21);
+
+  Label1 = new QLabel(this);
+  Label1->setGeometry(118, 242, 75, 15);
+  Label2 = new QLabel("0", this);
+  Label2->setGeometry(486, 144, 75, 15);
+  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+  Button1 = MakeButton(this, "Corect Chars A", false);
+  Button1->setGeometry(484, 2, 85, 27);
+  Button2 = MakeButton(this, "Corect Chars B", false);
+  Button2->setGeometry(484, 52, 85, 27);
+  Button3 = MakeButton(this, "Corect Chars C", false);
+  Button3->setGeometry(484, 112, 85, 27);
+  Button4 = MakeButton(this, "Generate", true);
+  Button4->setGeometry(414, 234, 69, 25);
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {Edit1, Edit2,   Edit3,   Memo1,   Edit4,  Edit5,
+                            Edit6, Button1, Button2, Button3, Button4};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1::Edit1Click() {
+  Compute();
+}
+
+void TForm1::Edit2Click() {
+  Compute();
+}
+
+// Runs before the field takes the key, so the result lags one keystroke behind the typing.
+void TForm1::Edit1KeyPress() {
+  Compute();
+}
+
+void TForm1::Button1Click() {
+  logic_.CorrectCharsA();
+  Show(logic_.views());
+}
+
+void TForm1::Button2Click() {
+  logic_.CorrectCharsB();
+  Show(logic_.views());
+}
+
+void TForm1::Button3Click() {
+  const auto rebuilt = logic_.CorrectCharsC(FieldBytes(Edit3));
+  if (!rebuilt) return;
+  Label2->setText(QString::number(rebuilt->attemptCount));
+  Show(logic_.views());
+  // The new texts go into the inputs without a computation; the next one starts from them.
+  SetFieldText(Edit1, rebuilt->textA);
+  SetFieldText(Edit2, rebuilt->textB);
+}
+
+void TForm1::Button4Click() {
+  SetFieldText(Edit1, logic_.GenerateText());
+  SetFieldText(Edit2, logic_.GenerateText());
+  SetFieldText(Edit3, logic_.GenerateText());
+  Compute();
+  Show(logic_.views());
+}
+
+void TForm1::Compute() {
+  if (logic_.ComputeXor(FieldBytes(Edit1), FieldBytes(Edit2))) Show(logic_.views());
+}
+
+void TForm1::Show(const XorViews& views) {
+  SetFieldText(Edit4, views.expandedA);
+  SetFieldText(Edit5, views.expandedB);
+  SetFieldText(Edit3, views.xorText);
+
+  Memo1->clear();
+  for (const std::string& line : views.hexLines) {
+    Memo1->appendPlainText(platform::decodeSingleByte(line));
+  }
+
+  SetBackground(Edit6, views.status ? kLime : kRed);
+  Edit6->setText(views.status ? "OK" : "Invalid Characters");
+  const CorrectionButtons buttons = ApplyEnablingRules(
+      views.status, {Button1->isEnabled(), Button2->isEnabled(), Button3->isEnabled()});
+  Button1->setEnabled(buttons.correctA);
+  Button2->setEnabled(buttons.correctB);
+  Button3->setEnabled(buttons.correctC);
+
+  Label1->setText(QString::fromStdString(views.countText));
+}
+
+}  // namespace textxor

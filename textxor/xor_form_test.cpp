@@ -1,0 +1,268 @@
+#include "xor_form.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "field_edit.h"
+#include "single_byte_codec.h"
+
+namespace textxor {
+namespace {
+
+std::string Bytes(const QLineEdit* field) {
+  return platform::encodeSingleByte(field->text());
+}
+
+QColor Background(const QWidget* widget) {
+  return widget->palette().color(QPalette::Base);
+}
+
+QString FirstHexLine(const TForm1& form) {
+  return form.Memo1->toPlainText().section('\n', 0, 0);
+}
+
+std::string XorOf(std::string_view a, std::string_view b) {
+  std::string result;
+  for (std::size_t i = 0; i < a.size(); ++i) result.push_back(static_cast<char>(a[i] ^ b[i]));
+  return result;
+}
+
+class XorFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  TForm1 form;
+};
+
+TEST_F(XorFormTest, StartsEmptyWithEveryControlInPlace) {
+  EXPECT_EQ(form.windowTitle(), "Text XOR");
+  EXPECT_EQ(form.size(), QSize(583, 294));
+
+  struct Place {
+    const QWidget* widget;
+    QRect geometry;
+    const char* hint;
+  };
+  const Place places[] = {
+      {form.Edit1, {5, 4, 474, 22}, "Text A"},
+      {form.Edit4, {5, 30, 474, 24}, "Expanded Text A"},
+      {form.Edit2, {5, 56, 474, 22}, "Text B"},
+      {form.Edit5, {5, 82, 474, 24}, "Expanded Text B"},
+      {form.Bevel1, {4, 110, 477, 3}, ""},
+      {form.Edit3, {5, 117, 474, 22}, "Text XOR"},
+      {form.Memo1, {4, 145, 476, 88}, "Text XOR"},
+      {form.Edit6, {6, 238, 103, 21}, ""},
+      {form.Label1, {118, 242, 75, 15}, ""},
+      {form.Label2, {486, 144, 75, 15}, ""},
+      {form.Button1, {484, 2, 85, 27}, ""},
+      {form.Button2, {484, 52, 85, 27}, ""},
+      {form.Button3, {484, 112, 85, 27}, ""},
+      {form.Button4, {414, 234, 69, 25}, ""},
+  };
+  for (const Place& place : places) {
+    EXPECT_EQ(place.widget->geometry(), place.geometry) << place.hint;
+    EXPECT_EQ(place.widget->toolTip(), place.hint);
+  }
+
+  for (const QLineEdit* field : std::initializer_list<const QLineEdit*>{
+           form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5}) {
+    EXPECT_EQ(field->maxLength(), 64);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(QFontInfo(field->font()).fixedPitch());
+  }
+  EXPECT_TRUE(QFontInfo(form.Memo1->font()).fixedPitch());
+  EXPECT_TRUE(form.Edit4->isReadOnly() && form.Edit5->isReadOnly() && form.Memo1->isReadOnly());
+  EXPECT_FALSE(form.Edit1->isReadOnly() || form.Edit2->isReadOnly() || form.Edit3->isReadOnly() ||
+               form.Edit6->isReadOnly());
+  EXPECT_EQ(Background(form.Edit1), QColor(0, 255, 0));
+  EXPECT_EQ(Background(form.Edit4), QColor(192, 192, 192));
+  EXPECT_EQ(Background(form.Memo1), QColor(166, 202, 240));
+
+  EXPECT_EQ(form.Label2->text(), "0");
+  EXPECT_TRUE(form.Label1->text().isEmpty());
+  EXPECT_TRUE(form.Edit6->text().isEmpty());
+  EXPECT_EQ(form.Button1->text(), "Corect Chars A");
+  EXPECT_EQ(form.Button2->text(), "Corect Chars B");
+  EXPECT_EQ(form.Button3->text(), "Corect Chars C");
+  EXPECT_EQ(form.Button4->text(), "Generate");
+  EXPECT_FALSE(form.Button1->isEnabled() || form.Button2->isEnabled() || form.Button3->isEnabled());
+  EXPECT_TRUE(form.Button4->isEnabled());
+}
+
+TEST_F(XorFormTest, TabMovesThroughTheFieldsThenTheButtons) {
+  const QWidget* expected[] = {form.Edit1,   form.Edit2,   form.Edit3,  form.Memo1,
+                               form.Edit4,   form.Edit5,   form.Edit6,  form.Button1,
+                               form.Button2, form.Button3, form.Button4};
+  std::vector<const QWidget*> order;
+  QWidget* widget = form.Edit1;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != form.Edit1 && order.size() < 20);
+  EXPECT_EQ(order, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
+}
+
+// The computation runs before each key takes effect, so it sees the text one key behind.
+TEST_F(XorFormTest, TypingComputesFromTheTextBeforeTheKey) {
+  struct Case {
+    const char* name;
+    void (*finish)(TForm1&);
+    const char* expandedA;
+  };
+  const Case cases[] = {
+      {"fourth key", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_D); }, "abc"},
+      {"click in Text A", [](TForm1& f) { QTest::mouseClick(f.Edit1, Qt::LeftButton); }, "abc"},
+      {"click in Text B", [](TForm1& f) { QTest::mouseClick(f.Edit2, Qt::LeftButton); }, "abc"},
+      {"Backspace", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_Backspace); }, "abc"},
+  };
+  for (const Case& c : cases) {
+    TForm1 fresh;
+    fresh.Edit2->setText("xyz");
+    fresh.Edit1->setFocus();
+    QTest::keyClicks(fresh.Edit1, "abc");
+    EXPECT_TRUE(fresh.Edit4->text().isEmpty()) << c.name;
+    EXPECT_TRUE(fresh.Edit6->text().isEmpty()) << c.name;
+    // Keys that give no character compute nothing, though the text is now long enough.
+    QTest::keyClick(fresh.Edit1, Qt::Key_Left);
+    QTest::keyClick(fresh.Edit1, Qt::Key_Right);
+    QTest::keyClick(fresh.Edit1, Qt::Key_Delete);
+    EXPECT_TRUE(fresh.Edit4->text().isEmpty()) << c.name;
+
+    c.finish(fresh);
+    EXPECT_EQ(Bytes(fresh.Edit4), c.expandedA) << c.name;
+    EXPECT_EQ(Bytes(fresh.Edit5), "xyz") << c.name;
+    EXPECT_EQ(Bytes(fresh.Edit3), XorOf("abc", "xyz")) << c.name;
+    EXPECT_EQ(fresh.Label1->text(), "Chars  3") << c.name;
+  }
+}
+
+TEST_F(XorFormTest, GenerateAsFirstActionShowsTheKnownTexts) {
+  QTest::mouseClick(form.Button4, Qt::LeftButton);
+  const std::string textA = Bytes(form.Edit1);
+  const std::string textB = Bytes(form.Edit2);
+  EXPECT_EQ(textA, "#6>jC1IO)T'}&@Hu");
+  EXPECT_EQ(textB.size(), 29u);
+  std::string expandedA = textA + textA;
+  expandedA.resize(29);
+  EXPECT_EQ(Bytes(form.Edit4), expandedA);
+  EXPECT_EQ(Bytes(form.Edit5), textB);
+  const std::string xorText = XorOf(expandedA, textB);
+  EXPECT_EQ(Bytes(form.Edit3), xorText.substr(0, xorText.find('\0')));
+  EXPECT_EQ(form.Label1->text(), "Chars  29");
+  EXPECT_FALSE(form.Edit6->text().isEmpty());
+
+  if (const char* dir = std::getenv("KIT_SCREENSHOT_DIR")) {
+    ASSERT_TRUE(form.grab().save(QDir(dir).filePath("textxor.png")));
+  }
+}
+
+TEST_F(XorFormTest, CorrectionTurnsTheStatusAndGraysOnlyAAndB) {
+  struct Case {
+    QPushButton* TForm1::*button;
+    const char* textA;
+    const char* textB;
+    QLineEdit* TForm1::*corrected;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {&TForm1::Button1, "abcdefgh", "xyz", &TForm1::Edit4, " #6>O)T'"},
+      {&TForm1::Button2, "xyz", "abcdefgh", &TForm1::Edit5, " #6>O)T'"},
+  };
+  for (const Case& c : cases) {
+    TForm1 fresh;
+    fresh.Edit1->setText(c.textA);
+    fresh.Edit2->setText(c.textB);
+    QTest::mouseClick(fresh.Edit1, Qt::LeftButton);
+    EXPECT_EQ(fresh.Edit6->text(), "Invalid Characters");
+    EXPECT_EQ(Background(fresh.Edit6), QColor(255, 0, 0));
+    EXPECT_TRUE(fresh.Button1->isEnabled() && fresh.Button2->isEnabled() &&
+                fresh.Button3->isEnabled());
+
+    QTest::mouseClick(fresh.*c.button, Qt::LeftButton);
+    EXPECT_EQ(fresh.Edit6->text(), "Invalid Characters");
+    QTest::mouseClick(fresh.*c.button, Qt::LeftButton);
+    EXPECT_EQ(fresh.Edit6->text(), "OK");
+    EXPECT_EQ(Background(fresh.Edit6), QColor(0, 255, 0));
+    EXPECT_FALSE(fresh.Button1->isEnabled() || fresh.Button2->isEnabled());
+    EXPECT_TRUE(fresh.Button3->isEnabled());
+    EXPECT_EQ(Bytes(fresh.*c.corrected), c.expanded);
+    EXPECT_EQ(Bytes(fresh.Edit3), "XZLF6S,^");
+    // The inputs are untouched, so a click brings the uncorrected XOR back.
+    EXPECT_EQ(Bytes(fresh.Edit1), c.textA);
+    EXPECT_EQ(Bytes(fresh.Edit2), c.textB);
+    QTest::mouseClick(fresh.Edit1, Qt::LeftButton);
+    EXPECT_EQ(fresh.Edit6->text(), "Invalid Characters");
+    EXPECT_EQ(FirstHexLine(fresh), "19,1B,19,1C,1C,1C,1F,11,00,00,00,00,00,00,00,00,");
+  }
+}
+
+TEST_F(XorFormTest, CorrectFromXorRebuildsBothTextsForTheTypedXor) {
+  QTest::keyClicks(form.Edit3, "  Hello, XOR ");
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  EXPECT_TRUE(form.Edit4->text().isEmpty()) << "disabled until a Show enables it";
+
+  form.Edit1->setText("abc");
+  form.Edit2->setText("abd");
+  QTest::mouseClick(form.Edit2, Qt::LeftButton);  // invalid XOR: "Corect Chars C" is enabled
+  ASSERT_TRUE(form.Button3->isEnabled());
+  form.Edit3->clear();
+  QTest::keyClicks(form.Edit3, "  Hello, XOR ");
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+
+  EXPECT_EQ(Bytes(form.Edit3), "Hello, XOR");
+  for (const QLineEdit* field :
+       std::initializer_list<const QLineEdit*>{form.Edit1, form.Edit2, form.Edit4, form.Edit5}) {
+    EXPECT_EQ(field->text().size(), 10);
+  }
+  EXPECT_EQ(form.Edit1->text(), form.Edit4->text());
+  EXPECT_EQ(form.Edit2->text(), form.Edit5->text());
+  EXPECT_EQ(XorOf(Bytes(form.Edit4), Bytes(form.Edit5)), "Hello, XOR");
+  bool counted = false;
+  EXPECT_GE(form.Label2->text().toInt(&counted), 1);
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(form.Edit6->text(), "OK");
+  EXPECT_TRUE(form.Button3->isEnabled());
+
+  // Too short after trimming: nothing changes.
+  form.Edit3->setText(" ab ");
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  EXPECT_EQ(form.Edit4->text().size(), 10);
+}
+
+// The fields and the hex lines show the same bytes: control characters go into the field as
+// they are, bytes above 127 through the single-byte mapping, and a zero ends the field's text.
+TEST_F(XorFormTest, XorFieldAgreesWithTheHexLines) {
+  struct Case {
+    const char* textB;
+    std::string shownXor;
+    const char* hexLine;
+  };
+  const Case cases[] = {
+      {"bcd", "\x03\x01\x07", "03,01,07,"},
+      {"\xE0\xE1\xE2", "\x81\x83\x81", "81,83,81,"},
+      {"ayz", "", "00,1B,19,"},
+      {"xbc", "\x19", "19,00,00,"},
+  };
+  for (const Case& c : cases) {
+    TForm1 fresh;
+    fresh.Edit1->setText("abc");
+    fresh.Edit2->setText(platform::decodeSingleByte(c.textB));
+    QTest::mouseClick(fresh.Edit2, Qt::LeftButton);
+    EXPECT_EQ(Bytes(fresh.Edit3), c.shownXor) << c.hexLine;
+    EXPECT_TRUE(FirstHexLine(fresh).startsWith(c.hexLine)) << c.hexLine;
+    EXPECT_EQ(Bytes(fresh.Edit5), c.textB) << c.hexLine;
+  }
+}
+
+}  // namespace
+}  // namespace textxor
