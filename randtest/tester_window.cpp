@@ -1,0 +1,393 @@
+#include "tester_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "bar_chart.h"
+#include "button_pictures.h"
+#include "clock.h"
+#include "message_box.h"
+#include "notes_text.h"
+#include "picture_box.h"
+#include "single_byte_codec.h"
+
+namespace randtest {
+namespace {
+
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kSkyBlue(166, 202, 240);
+
+QFont sansSerifFont() {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(11);
+  return font;
+}
+
+// The bold fixed-pitch system font of the value fields and the notes.
+QFont fixedSystemFont() {
+  QFont font(QStringLiteral("Liberation Mono"));
+  font.setPixelSize(13);
+  font.setBold(true);
+  return font;
+}
+
+void setBackground(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, colour);
+  palette.setColor(QPalette::Button, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* addLabel(QWidget* parent, const char* text, int left, int top, int width = 0,
+                 int height = 0, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setAlignment(alignment);
+  if (width > 0) {
+    label->setGeometry(left, top, width, height);
+  } else {
+    label->move(left, top);
+    label->adjustSize();
+  }
+  return label;
+}
+
+QLineEdit* addEdit(QWidget* parent, const char* text, QRect place) {
+  auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
+  edit->setGeometry(place);
+  return edit;
+}
+
+// A read-only field with the money-green background.
+QLineEdit* addFigureField(QWidget* parent, QRect place) {
+  QLineEdit* edit = addEdit(parent, "12345678", place);
+  edit->setReadOnly(true);
+  setBackground(edit, kMoneyGreen);
+  return edit;
+}
+
+QFrame* addPanel(QWidget* parent, QFrame::Shadow outer) {
+  auto* panel = new QFrame(parent);
+  panel->setFrameStyle(QFrame::Panel | outer);
+  panel->setLineWidth(1);
+  return panel;
+}
+
+// Letters typed into the initial value are taken as upper case.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+void setTextIfDiffers(QLineEdit* edit, const std::string& text) {
+  const QString shown = platform::decodeSingleByte(text);
+  if (edit->text() != shown) edit->setText(shown);
+}
+
+QImage blankScatterPicture() {
+  QImage picture(256, 256, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  return picture;
+}
+
+}  // namespace
+
+// The clock of the platform and the scatter picture of the second page.
+class TForm1::Host : public TesterHost {
+ public:
+  explicit Host(TForm1& form) : form_(form) {}
+  std::uint32_t tickCount() override { return platform::tickCount(); }
+  TimeOfDay utcTimeOfDay() override {
+    const platform::TimeOfDay now = platform::utcTimeOfDay();
+    return {now.hour, now.minute, now.second, now.millisecond};
+  }
+  // Sets the pixel in the picture only; the 200 ms repaint brings it to the screen.
+  void plotPoint(const ScatterPoint& point) override {
+    QImage& picture = form_.Image2->picture();
+    reinterpret_cast<QRgb*>(picture.scanLine(point.y))[point.x] =
+        qRgb(point.red, point.green, point.blue);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// The event handling of a run. A full pass over the event queue costs microseconds, far more
+// than a value, so the queue is looked at about once a millisecond of run time, the clock is
+// read only every few hundred values, and in between nothing can be handled anyway.
+class TForm1::Pump : public RunPump {
+ public:
+  void pump() override {
+    if (std::chrono::steady_clock::now() - lastLook_ < std::chrono::milliseconds(1)) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastLook_ = std::chrono::steady_clock::now();
+  }
+  unsigned cyclesPerPump() const override { return BitTally::kMaxPending; }
+
+ private:
+  std::chrono::steady_clock::time_point lastLook_{};
+};
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      host_(std::make_unique<Host>(*this)),
+      pump_(std::make_unique<Pump>()),
+      tester_(*host_, SideInputChoices{}) {
+  setWindowTitle(QStringLiteral("Random Test"));
+  setFixedSize(534, 326);
+  setFont(sansSerifFont());
+  setWindowIcon(QIcon(iconPicture()));
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setGeometry(0, 0, 534, 326);
+  TabSheet1 = new QWidget;
+  TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
+  PageControl1->addTab(TabSheet1, QStringLiteral("TabSheet1"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("TabSheet2"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("TabSheet3"));
+  buildFirstPage();
+  buildSecondPage();
+  buildThirdPage();
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(200);
+  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  FormCreate();
+  Timer1->start();
+  Timer2->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildFirstPage() {
+  auto* pageLayout = new QVBoxLayout(TabSheet1);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  QFrame* panel2 = addPanel(TabSheet1, QFrame::Sunken);
+  pageLayout->addWidget(panel2);
+
+  addLabel(panel2, "Initial Random", 24, 24, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
+  Edit3 = addEdit(panel2, "12345678", QRect(22, 42, 80, 24));
+  Edit3->setFont(fixedSystemFont());
+  Edit3->setMaxLength(8);
+  Edit3->setValidator(new UpperCaseValidator(Edit3));
+  Button1 = new QPushButton(QStringLiteral("Set"), panel2);
+  Button1->setGeometry(104, 42, 27, 25);
+
+  addLabel(panel2, "Curent Random", 22, 74, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
+  Edit1 = addFigureField(panel2, QRect(22, 88, 80, 24));
+  Edit1->setFont(fixedSystemFont());
+  Edit1->setMaxLength(8);
+  Button2 = new QPushButton(QStringLiteral(">>"), panel2);
+  Button2->setGeometry(104, 88, 27, 25);
+
+  addLabel(panel2, "Count Pre Over", 28, 120, 83, 15);
+  Edit7 = addFigureField(panel2, QRect(22, 134, 87, 19));
+  Edit8 = addEdit(panel2, "", QRect(22, 174, 151, 21));
+  addLabel(panel2, "Max / Min %", 178, 178, 61, 15);
+
+  ProgressBar1 = new QProgressBar(panel2);
+  ProgressBar2 = new QProgressBar(panel2);
+  ProgressBar1->setGeometry(22, 204, 253, 21);
+  ProgressBar2->setGeometry(22, 228, 253, 21);
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+  }
+
+  QFrame* panel1 = addPanel(panel2, QFrame::Raised);
+  panel1->setGeometry(144, 12, 253, 159);
+  QFrame* innerBevel = addPanel(panel1, QFrame::Sunken);
+  innerBevel->setGeometry(1, 1, 251, 157);
+  Edit2 = addFigureField(panel1, QRect(16, 14, 87, 19));
+  addLabel(panel1, "Count", 106, 16, 34, 15);
+  CheckBox2 = new QCheckBox(QStringLiteral("ON"), panel1);
+  CheckBox2->setGeometry(150, 14, 45, 19);
+  CheckBox2->setChecked(true);
+  Image1 = new PictureBox(makeChartPicture(), panel1);
+  Image1->setGeometry(14, 38, kChartWidth, kChartHeight);
+  addLabel(panel1, "0", 14, 142);
+  addLabel(panel1, "31", 100, 142);
+  Edit4 = addFigureField(panel1, QRect(116, 38, 87, 19));
+  addLabel(panel1, "Max", 206, 40, 34, 15);
+  Edit5 = addFigureField(panel1, QRect(116, 78, 87, 19));
+  addLabel(panel1, "Aver", 206, 80, 34, 15);
+  Edit6 = addFigureField(panel1, QRect(116, 120, 87, 19));
+  addLabel(panel1, "Min", 206, 122, 34, 15);
+
+  ComboBox1 = new QComboBox(panel2);
+  ComboBox1->setGeometry(404, 12, 103, 21);
+  ComboBox1->addItems({QStringLiteral("Generator Main"), QStringLiteral("Generator 1"),
+                       QStringLiteral("Generator 2"), QStringLiteral("Generator 3"),
+                       QStringLiteral("Generator 4")});
+  ComboBox1->setCurrentIndex(kGenerator3);
+  setBackground(ComboBox1, kSkyBlue);
+  Button3 = new QPushButton(QStringLiteral("Clear"), panel2);
+  Button3->setGeometry(408, 40, 41, 27);
+
+  SpeedButton1 = new QToolButton(panel2);
+  SpeedButton1->setGeometry(472, 38, 35, 37);
+  SpeedButton1->setIcon(QIcon(startPicture()));
+  SpeedButton2 = new QToolButton(panel2);
+  SpeedButton2->setGeometry(472, 39, 35, 37);
+  SpeedButton2->setIcon(QIcon(stopPicture()));
+  SpeedButton2->hide();
+  for (QToolButton* button : {SpeedButton1, SpeedButton2}) button->setIconSize(QSize(24, 24));
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+  connect(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
+}
+
+void TForm1::buildSecondPage() {
+  CheckBox1 = new QCheckBox(QStringLiteral("ON"), TabSheet2);
+  CheckBox1->setGeometry(70, 8, 45, 19);
+  addLabel(TabSheet2, "Low", 266, 18, 43, 13);
+  Image2 = new PictureBox(blankScatterPicture(), TabSheet2);
+  Image2->setGeometry(6, 32, 256, 256);
+  Image4 = new PictureBox(blankScatterPicture(), TabSheet2);
+  Image4->setGeometry(74, 238, 256, 256);
+  Image4->hide();
+  connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+}
+
+void TForm1::buildThirdPage() {
+  auto* pageLayout = new QVBoxLayout(TabSheet3);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  Memo1 = new QPlainTextEdit(TabSheet3);
+  Memo1->setReadOnly(true);
+  Memo1->setFont(fixedSystemFont());
+  setBackground(Memo1, kSkyBlue);
+  QStringList lines;
+  for (const char* line : kNotesLines) lines << platform::decodeSingleByte(line);
+  Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+  pageLayout->addWidget(Memo1);
+}
+
+void TForm1::FormCreate() {
+  setWindowTitle(QStringLiteral("Test Random"));
+  tester_.initTester();
+  const Figures figures = tester_.makeFigures();
+  Edit1->setText(platform::decodeSingleByte(figures.currentText));
+  CheckBox1->setChecked(tester_.state().plotEnabled);
+  Edit3->setText(platform::decodeSingleByte(figures.initialText));
+  chartEnabled_ = CheckBox2->isChecked();
+}
+
+void TForm1::Button1Click() {
+  if (auto error = tester_.setInitialFromText(platform::encodeSingleByte(Edit3->text()))) {
+    platform::showErrorBox(this, *error);
+  }
+}
+
+void TForm1::Button2Click() {
+  tester_.manualStep();
+  const Figures figures = tester_.makeFigures();
+  Edit1->setText(platform::decodeSingleByte(figures.currentText));
+  Edit2->setText(platform::decodeSingleByte(figures.countText));
+}
+
+void TForm1::Button3Click() {
+  tester_.clearCounts();
+}
+
+void TForm1::SpeedButton1Click() {
+  TesterState& state = tester_.state();
+  if (state.running) return;  // runs never nest
+  state.running = true;
+  SpeedButton1->hide();
+  SpeedButton2->show();
+  // Returns only when the run has ended; the stop handler has restored the buttons by then.
+  // A failed Generator 1 step leaves the run flag and the stop button as they are.
+  const StepError error = tester_.runGenerator(ComboBox1->currentIndex(), *pump_);
+  if (error != StepError::None) platform::showErrorBox(this, stepErrorText(error));
+}
+
+void TForm1::SpeedButton2Click() {
+  tester_.state().running = false;
+  SpeedButton1->show();
+  SpeedButton2->hide();
+}
+
+void TForm1::CheckBox1Click() {
+  tester_.state().plotEnabled = CheckBox1->isChecked();
+  if (CheckBox1->isChecked()) Image2->setPicture(Image4->picture());
+}
+
+void TForm1::CheckBox2Click() {
+  chartEnabled_ = CheckBox2->isChecked();
+}
+
+void TForm1::Timer1Timer() {
+  showFigures();
+}
+
+void TForm1::Timer2Timer() {
+  Image2->update();
+}
+
+void TForm1::showFigures() {
+  const QString decimalPoint = QLocale().decimalPoint();
+  const char separator = decimalPoint.size() == 1 ? platform::encodeChar(decimalPoint[0]) : '.';
+  const Figures figures = tester_.makeFigures(separator);
+  setTextIfDiffers(Edit1, figures.currentText);
+  setTextIfDiffers(Edit2, figures.countText);
+  setTextIfDiffers(Edit4, figures.maxText);
+  setTextIfDiffers(Edit5, figures.averageText);
+  setTextIfDiffers(Edit6, figures.minText);
+  setTextIfDiffers(Edit7, figures.repeatText);
+  const bool plotEnabled = tester_.state().plotEnabled;
+  if (Timer2->isActive() != plotEnabled) {
+    if (plotEnabled) {
+      Timer2->start();
+    } else {
+      Timer2->stop();
+    }
+  }
+  setTextIfDiffers(Edit3, figures.initialText);
+  setTextIfDiffers(Edit8, figures.spreadText);
+  ProgressBar1->setValue(figures.maxPercent);
+  ProgressBar2->setValue(figures.minPercent);
+  if (chartEnabled_) {
+    drawBarChart(Image1->picture(), tester_.state());
+    Image1->update();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A run in progress ends after its current cycle; the window then closes.
+  tester_.state().running = false;
+  event->accept();
+}
+
+}  // namespace randtest

@@ -1,0 +1,97 @@
+#pragma once
+// The tester's window: the counts and the bar chart on the first page, the scatter picture on
+// the second, the notes on the third. It owns the tester, runs its generators from the start
+// button, and shows the figures at every display tick.
+
+#include <QWidget>
+#include <chrono>
+#include <memory>
+
+#include "tester.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace randtest {
+
+class PictureBox;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  Tester& tester() { return tester_; }
+  bool chartEnabled() const { return chartEnabled_; }
+
+  // Handlers of the window's events.
+  void FormCreate();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void Timer1Timer();
+  void Timer2Timer();
+
+  // The controls, named as in the window's design.
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QWidget* TabSheet3;
+  QLineEdit* Edit1;           // current value
+  QLineEdit* Edit2;           // count
+  QLineEdit* Edit3;           // initial value
+  QLineEdit* Edit4;           // max
+  QLineEdit* Edit5;           // average
+  QLineEdit* Edit6;           // min
+  QLineEdit* Edit7;           // repeats
+  QLineEdit* Edit8;           // spread
+  QPushButton* Button1;       // "Set"
+  QPushButton* Button2;       // ">>"
+  QPushButton* Button3;       // "Clear"
+  QToolButton* SpeedButton1;  // start
+  QToolButton* SpeedButton2;  // stop
+  QComboBox* ComboBox1;
+  QCheckBox* CheckBox1;  // scatter plot on
+  QCheckBox* CheckBox2;  // bar chart on
+  QProgressBar* ProgressBar1;
+  QProgressBar* ProgressBar2;
+  PictureBox* Image1;  // bar chart
+  PictureBox* Image2;  // scatter picture
+  PictureBox* Image4;  // blank scatter picture
+  QPlainTextEdit* Memo1;
+  QTimer* Timer1;
+  QTimer* Timer2;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class Host;
+  class Pump;
+
+  void buildFirstPage();
+  void buildSecondPage();
+  void buildThirdPage();
+  void showFigures();
+
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<Pump> pump_;
+  Tester tester_;
+  bool chartEnabled_ = true;
+};
+
+}  // namespace randtest

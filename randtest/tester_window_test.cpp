@@ -1,0 +1,297 @@
+#include "tester_window.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <functional>
+
+#include "bar_chart.h"
+#include "message_box.h"
+#include "picture_box.h"
+
+namespace randtest {
+namespace {
+
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+
+struct TesterWindow : ::testing::Test {
+  TForm1 form;
+  TesterState& state = form.tester().state();
+
+  void SetUp() override {
+    form.show();
+    platform::takeShownMessages();
+  }
+
+  // Counts values as the generators would.
+  void count(std::initializer_list<std::uint32_t> values) {
+    for (std::uint32_t value : values) {
+      state.currentValue = value;
+      form.tester().accountValue();
+    }
+  }
+  // Tallies as the last count left them; `valueCount` becomes 1.
+  void setTallies(const std::array<std::uint32_t, 32>& tallies) {
+    for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, tallies[bit]);
+    state.valueCount = 0;
+    count({0u});
+  }
+  // Starts a run of `index` from the start button; `duringRun` runs inside the run's pump
+  // after `ms` milliseconds.
+  void runWith(int index, int ms, std::function<void()> duringRun) {
+    form.ComboBox1->setCurrentIndex(index);
+    QTimer::singleShot(ms, &form, std::move(duringRun));
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  }
+  void clickStop() { QTest::mouseClick(form.SpeedButton2, Qt::LeftButton); }
+
+  const QImage& chart() { return form.Image1->picture(); }
+  // The rows of column x painted yellow, as the range [first, 100], or none (first 101).
+  int firstYellowRow(int x) {
+    int first = 101;
+    for (int y = 100; y >= 1 && chart().pixel(x, y) == kYellow; --y) first = y;
+    for (int y = 1; y < first; ++y) {
+      if (chart().pixel(x, y) != kBlue) return -y;  // something else above the bar
+    }
+    return first;
+  }
+  void expectRedFrame() {
+    for (int x = 0; x < kChartWidth; ++x) {
+      EXPECT_EQ(chart().pixel(x, 0), kRed) << x;
+      EXPECT_EQ(chart().pixel(x, kChartHeight - 1), kRed) << x;
+    }
+    for (int y = 0; y < kChartHeight; ++y) {
+      EXPECT_EQ(chart().pixel(0, y), kRed) << y;
+      EXPECT_EQ(chart().pixel(kChartWidth - 1, y), kRed) << y;
+    }
+  }
+};
+
+TEST_F(TesterWindow, CreationShowsTheDrawnWordsAndTheStoredTexts) {
+  EXPECT_EQ(form.windowTitle(), "Test Random");
+  EXPECT_EQ(form.size(), QSize(534, 326));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.Edit1->text(), QString::asprintf("%08X", state.currentValue));
+  EXPECT_EQ(form.Edit3->text(), QString::asprintf("%08X", state.initialValue));
+  for (QLineEdit* edit : {form.Edit2, form.Edit4, form.Edit5, form.Edit6, form.Edit7}) {
+    EXPECT_EQ(edit->text(), "12345678");
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(192, 220, 192));
+  }
+  EXPECT_EQ(form.Edit8->text(), "");
+  EXPECT_EQ(form.ComboBox1->currentIndex(), 3);
+  EXPECT_EQ(form.ComboBox1->currentText(), "Generator 3");
+  EXPECT_EQ(form.ComboBox1->count(), 5);
+  EXPECT_FALSE(form.CheckBox1->isChecked());
+  EXPECT_TRUE(form.CheckBox2->isChecked());
+  EXPECT_TRUE(form.SpeedButton1->isVisible());
+  EXPECT_FALSE(form.SpeedButton2->isVisible());
+  EXPECT_EQ(form.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(form.PageControl1->tabText(2), "TabSheet3");
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.Timer2->isActive());
+  EXPECT_EQ(state.valueCount, 0u);
+}
+
+TEST_F(TesterWindow, NotesPageShowsTheEightBulgarianLines) {
+  const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 8);
+  EXPECT_EQ(lines[0], QString::fromUtf8("равномерност на битовете - честота"));
+  EXPECT_EQ(lines[4],
+            QString::fromUtf8("неочакваност-полученото число трябва да е с наи-малка до-сега "));
+  EXPECT_EQ(lines[7], QString::fromUtf8("коефициент на запълване на всички числа,"));
+  EXPECT_TRUE(form.Memo1->isReadOnly());
+}
+
+TEST_F(TesterWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
+  form.Timer1Timer();
+  for (int x = 1; x <= 96; ++x) {
+    EXPECT_EQ(firstYellowRow(x), 100) << x;
+    EXPECT_EQ(chart().pixel(x, 101), kRed) << x;  // the average line on the frame's bottom row
+  }
+  expectRedFrame();
+  EXPECT_EQ(form.Edit2->text(), "0");
+  EXPECT_EQ(form.Edit4->text(), "0");
+  EXPECT_EQ(form.Edit8->text(), "0");
+  EXPECT_EQ(form.ProgressBar1->value(), 0);
+}
+
+TEST_F(TesterWindow, BarsAndAverageLineFollowTheTallies) {
+  // Lowest 0 and highest 100: one row per unit of tally.
+  std::array<std::uint32_t, 32> tallies;
+  tallies.fill(100);
+  tallies[0] = 0;   // h 0: the bottom row only
+  tallies[1] = 1;   // h 1: nothing
+  tallies[2] = 50;  // rows 52 to 100
+  setTallies(tallies);
+  ASSERT_EQ(state.averageCount(), 92u);  // (1 + 50 + 2900) / 32
+  form.Timer1Timer();
+
+  const int averageRow = 101 - 92;
+  for (int bit = 0; bit < 32; ++bit) {
+    const int expectedFirst = bit == 0 ? 100 : bit == 1 ? 101 : bit == 2 ? 52 : 2;
+    for (int x = 3 * bit + 1; x <= 3 * bit + 3; ++x) {
+      EXPECT_EQ(chart().pixel(x, averageRow), kRed) << x;
+      QImage withoutLine = chart().copy();
+      const QRgb under = expectedFirst <= averageRow ? kYellow : kBlue;
+      withoutLine.setPixel(x, averageRow, under);
+      int first = 101;
+      for (int y = 100; y >= 1 && withoutLine.pixel(x, y) == kYellow; --y) first = y;
+      EXPECT_EQ(first, expectedFirst) << "bit " << bit;
+      if (first > 1) {
+        EXPECT_EQ(withoutLine.pixel(x, first - 1), kBlue) << "bit " << bit;
+      }
+    }
+  }
+  expectRedFrame();
+  EXPECT_EQ(form.ProgressBar1->value(), 100);
+  EXPECT_EQ(form.ProgressBar2->value(), 0);
+}
+
+TEST_F(TesterWindow, TalliesBelowTheKeptMinimumRunToTheTopOfTheField) {
+  count({0xFFFFFFFEu, 0xFFFFFFFFu});  // lowest tally 1
+  form.Button3Click();                // the tallies are 0, the lowest stays 1 until the next count
+  form.Timer1Timer();
+  for (int x = 1; x <= 96; ++x) EXPECT_EQ(firstYellowRow(x), 1) << x;
+  expectRedFrame();
+}
+
+TEST_F(TesterWindow, UncheckedChartKeepsItsLastPictureWhileFiguresChange) {
+  form.Timer1Timer();
+  const QImage drawn = chart().copy();
+  QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+  ASSERT_FALSE(form.chartEnabled());
+  count({0x0000FFFFu, 0x000000FFu});
+  form.Timer1Timer();
+  EXPECT_EQ(chart(), drawn);
+  EXPECT_EQ(form.Edit2->text(), "2");
+  EXPECT_EQ(form.ProgressBar1->value(), 100);
+}
+
+TEST_F(TesterWindow, ScatterPointsAndTheirSwitch) {
+  form.PageControl1->setCurrentIndex(1);
+  count({0x12345678u});  // plotting is off: nothing drawn
+  EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(255, 255, 255));
+
+  QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+  ASSERT_TRUE(state.plotEnabled);
+  count({0x12345678u});
+  EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(0xC0, 0x98, 0x54));
+  count({0x1234FFFFu});  // the same place, a later colour
+  EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(248, 248, 252));
+
+  QTest::mouseClick(form.CheckBox1, Qt::LeftButton);  // off: the points stay
+  EXPECT_FALSE(state.plotEnabled);
+  EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(248, 248, 252));
+  form.Timer1Timer();
+  EXPECT_FALSE(form.Timer2->isActive());
+
+  QTest::mouseClick(form.CheckBox1, Qt::LeftButton);  // on again: wiped to white
+  EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(255, 255, 255));
+  form.Timer1Timer();
+  EXPECT_TRUE(form.Timer2->isActive());
+}
+
+TEST_F(TesterWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {
+  const std::uint32_t current = state.currentValue;
+  form.Edit3->clear();
+  QTest::keyClicks(form.Edit3, "1a2b");
+  EXPECT_EQ(form.Edit3->text(), "1A2B");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  EXPECT_EQ(state.initialValue, 0x1A2Bu);
+  EXPECT_EQ(state.currentValue, current);
+  EXPECT_EQ(state.valueCount, 0u);
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "00001A2B");
+
+  form.Edit3->clear();
+  QTest::keyClicks(form.Edit3, "g");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
+  EXPECT_EQ(shown[0].text, "'$G' is not a valid integer value.");
+  EXPECT_EQ(state.initialValue, 0x1A2Bu);
+
+  // Text left unapplied is replaced by the stored value at the next tick.
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "00001A2B");
+}
+
+TEST_F(TesterWindow, ManualStepShowsValueAndCountAtOnce) {
+  const std::uint32_t before = state.currentValue;
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_NE(state.currentValue, before);
+  EXPECT_EQ(form.Edit1->text(), QString::asprintf("%08X", state.currentValue));
+  EXPECT_EQ(form.Edit2->text(), "1");
+  EXPECT_EQ(form.Edit4->text(), "12345678");  // the rest waits for the display tick
+}
+
+TEST_F(TesterWindow, RunKeepsTheWindowLiveUntilStopped) {
+  for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
+    SCOPED_TRACE(index);
+    bool stopVisibleDuringRun = false;
+    std::uint32_t countSeenByManualStep = 0;
+    runWith(index, 600, [&] {
+      stopVisibleDuringRun = form.SpeedButton2->isVisible() && !form.SpeedButton1->isVisible();
+      QTest::mouseClick(form.Button2, Qt::LeftButton);  // ">>" inside the run
+      countSeenByManualStep = state.valueCount;
+      clickStop();
+    });
+    EXPECT_TRUE(stopVisibleDuringRun);
+    EXPECT_FALSE(state.running);
+    EXPECT_TRUE(form.SpeedButton1->isVisible());
+    EXPECT_FALSE(form.SpeedButton2->isVisible());
+    EXPECT_GT(countSeenByManualStep, 1000u);
+    EXPECT_EQ(state.valueCount, countSeenByManualStep + 1);  // one more value after the stop
+    // The display tick ran during the run.
+    EXPECT_NE(form.Edit2->text(), "12345678");
+    form.Button3Click();
+  }
+}
+
+TEST_F(TesterWindow, ClosingTheWindowEndsTheRun) {
+  runWith(kGenerator3, 100, [&] { form.close(); });
+  EXPECT_FALSE(state.running);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(TesterWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
+  runWith(kGenerator1, 50, [&] { state.currentValue = 0; });
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Division by zero.");
+  EXPECT_TRUE(state.running);
+  EXPECT_TRUE(form.SpeedButton2->isVisible());
+  const std::uint32_t counted = state.valueCount;
+  clickStop();
+  EXPECT_FALSE(state.running);
+  EXPECT_TRUE(form.SpeedButton1->isVisible());
+  EXPECT_EQ(state.valueCount, counted);
+}
+
+TEST_F(TesterWindow, Screenshot) {
+  runWith(kGenerator3, 1100, [&] { clickStop(); });
+  form.Timer1Timer();
+  const QImage shot = form.grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(534, 326));
+  if (const char* dir = std::getenv("KIT_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath("randtest.png")));
+  }
+}
+
+}  // namespace
+}  // namespace randtest
