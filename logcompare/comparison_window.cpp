@@ -1,0 +1,328 @@
+#include "comparison_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "log_file.h"
+#include "message_box.h"
+#include "save_dialog.h"
+#include "single_byte_codec.h"
+#include "window_pictures.h"
+
+namespace {
+
+constexpr int kFormWidth = 544;
+constexpr int kFormHeight = 375;
+constexpr QSize kToolButtonSize(31, 30);
+constexpr QSize kSaveButtonSize(31, 30);
+constexpr int kSaveButtonTop = 4;
+constexpr int kSeparatorWidth = 8;
+
+const QString kCaptionA = QStringLiteral("Log A");
+const QString kCaptionB = QStringLiteral("Log B");
+const QString kCaptionResult = QStringLiteral("OK");
+
+// A file's name without its folder: the part after the last "/", "\" or ":".
+QString fileNameOf(const QString& path) {
+  const qsizetype cut =
+      std::max({path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+  return path.mid(cut + 1);
+}
+
+std::string pathBytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QStringList droppedFiles(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+LineTextView* makeLogArea(QWidget* sheet, const QColor& background) {
+  auto* memo = new LineTextView(sheet);
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Base, background);
+  palette.setColor(QPalette::Text, Qt::black);
+  memo->setPalette(palette);
+  // A bold monospace face in the cell size of the classic fixed system font.
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(12);
+  font.setBold(true);
+  memo->setFont(font);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memo);
+  return memo;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Morvek Statistika"));
+  setWindowIcon(window_pictures::blueAmpersand());
+  QFont formFont(QStringLiteral("DejaVu Sans"));
+  formFont.setPointSize(8);
+  setFont(formFont);
+  resize(kFormWidth, kFormHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+
+  ImageList1 = {QIcon(window_pictures::compareStart()), QIcon(window_pictures::compareStop()),
+                QIcon(window_pictures::clearAll())};
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setIconSize(
+      QSize(window_pictures::kToolPictureSize, window_pictures::kToolPictureSize));
+  ToolBar1->setMovable(false);
+  ToolButton1 = new QToolButton(ToolBar1);
+  ToolButton1->setToolTip(QStringLiteral("Compare"));
+  ToolButton1->setAutoRaise(true);
+  ToolButton1->setFixedSize(kToolButtonSize);
+  ToolButton3 = new QWidget(ToolBar1);
+  ToolButton3->setFixedWidth(kSeparatorWidth);
+  ToolButton2 = new QToolButton(ToolBar1);
+  ToolButton2->setIcon(ImageList1[kImageClear]);
+  ToolButton2->setAutoRaise(true);
+  ToolButton2->setFixedSize(kToolButtonSize);
+  ToolBar1->addWidget(ToolButton1);
+  ToolBar1->addWidget(ToolButton3);
+  ToolBar1->addWidget(ToolButton2);
+  auto* toolBarEdge = new QFrame(this);
+  toolBarEdge->setFrameShape(QFrame::HLine);
+  toolBarEdge->setFrameShadow(QFrame::Sunken);
+
+  PageControl1 = new QTabWidget(this);
+  TabSheet1 = new QWidget;
+  Memo1 = makeLogArea(TabSheet1, QColor(166, 202, 240));
+  TabSheet2 = new QWidget;
+  Memo2 = makeLogArea(TabSheet2, QColor(192, 220, 192));
+  TabSheet3 = new QWidget;
+  Memo3 = makeLogArea(TabSheet3, QColor(255, 255, 221));
+  PageControl1->addTab(TabSheet1, kCaptionA);
+  PageControl1->addTab(TabSheet2, kCaptionB);
+  PageControl1->addTab(TabSheet3, kCaptionResult);
+
+  BitBtn1 = new QPushButton(TabSheet3);
+  BitBtn1->setIcon(QIcon(window_pictures::floppyDisk()));
+  BitBtn1->setIconSize(QSize(window_pictures::kToolPictureSize, window_pictures::kToolPictureSize));
+  BitBtn1->setFixedSize(kSaveButtonSize);
+  BitBtn1->setFocusPolicy(Qt::NoFocus);
+  BitBtn1->raise();
+  TabSheet3->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(ToolBar1);
+  layout->addWidget(toolBarEdge);
+  layout->addWidget(PageControl1, 1);
+
+  connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
+  connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+
+  run_.PumpEvents = [this] { PumpEvents(); };
+  run_.RunStarted = [this] {
+    SetCompareImage(kImageRunning);
+    SetLogsReadOnly(true);
+  };
+  run_.RunFinished = [this] {
+    SetCompareImage(kImageIdle);
+    SetLogsReadOnly(false);
+  };
+  SetCompareImage(kImageIdle);
+  FormCreate();
+}
+
+void TForm1::FormCreate() {
+  setAcceptDrops(true);
+}
+
+void TForm1::FormShow() {
+  Reset();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::Reset() {
+  Memo1->clear();
+  Memo2->clear();
+  Memo3->clear();
+  PageControl1->setCurrentWidget(TabSheet1);
+  PageControl1->setTabText(0, kCaptionA);
+  PageControl1->setTabText(1, kCaptionB);
+  PageControl1->setTabText(2, kCaptionResult);
+  Memo1->setFocus();
+}
+
+void TForm1::SetCompareImage(int image) {
+  compareImage_ = image;
+  ToolButton1->setIcon(ImageList1[static_cast<std::size_t>(image)]);
+}
+
+void TForm1::SetLogsReadOnly(bool readOnly) {
+  Memo1->setReadOnly(readOnly);
+  Memo2->setReadOnly(readOnly);
+}
+
+void TForm1::PumpEvents() {
+  // One catch-up of the result page per pump, however many lines the run appended.
+  Memo3->textChanged();
+  QApplication::processEvents();
+}
+
+void TForm1::ToolButton1Click() {
+  if (compareImage_ == kImageRunning) {
+    run_.StopRequested = true;
+    return;
+  }
+  StartComparison();
+}
+
+void TForm1::StartComparison() {
+  const bool ran = logcompare::CompareLogs(run_, Memo1->text(), Memo2->text(), Memo3->store());
+  if (!ran) return;
+  Memo3->textChanged();
+  if (closeAfterRun_) {
+    close();
+    return;
+  }
+  if (resetAfterRun_) {
+    resetAfterRun_ = false;
+    Reset();
+    return;
+  }
+  const QWidget* focused = focusWidget();
+  const bool focusOnHiddenPage =
+      focused != nullptr && (TabSheet1->isAncestorOf(focused) || TabSheet2->isAncestorOf(focused));
+  PageControl1->setCurrentWidget(TabSheet3);
+  if (focusOnHiddenPage) Memo3->setFocus();
+  Memo3->moveCaretToEnd();
+}
+
+void TForm1::ToolButton2Click() {
+  if (isComparing()) {
+    run_.StopRequested = true;
+    resetAfterRun_ = true;
+    return;
+  }
+  Reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (isComparing()) {
+    run_.StopRequested = true;
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::BitBtn1Click() {
+  platform::SaveRequest request;
+  request.caption = QStringLiteral("Save As");
+  request.filters = {QStringLiteral("All files (*.*)")};
+  request.defaultSuffix = QStringLiteral("txt");
+  request.confirmOverwrite = true;
+  const std::optional<QString> chosen = platform::askSaveFileName(this, request);
+  if (!chosen) return;
+  switch (logcompare::SaveLinesWithCrLf(pathBytes(*chosen), Memo3->text())) {
+    case logcompare::SaveOutcome::Saved:
+      break;
+    case logcompare::SaveOutcome::CannotCreate:
+      platform::showErrorBox(this, "Cannot create file " + platform::encodeSingleByte(*chosen));
+      break;
+    case logcompare::SaveOutcome::WriteFailed:
+      platform::showErrorBox(this, "Failed to Save Stream");
+      break;
+  }
+}
+
+TForm1::FocusedLog TForm1::focusedLog() const {
+  // The window's own focus, which it keeps while another program is active during a drag.
+  const QWidget* focused = focusWidget();
+  if (focused == nullptr) return FocusedLog::None;
+  if (focused == TabSheet1 || focused == Memo1) return FocusedLog::A;
+  if (focused == TabSheet2 || focused == Memo2) return FocusedLog::B;
+  return FocusedLog::None;
+}
+
+bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet) {
+  std::optional<logcompare::LineStore> loaded = logcompare::LoadLogFile(pathBytes(path));
+  if (!loaded) {
+    platform::showErrorBox(this, "Cannot open file " + platform::encodeSingleByte(path));
+    return false;
+  }
+  memo->setText(std::move(*loaded));
+  PageControl1->setTabText(PageControl1->indexOf(sheet), fileNameOf(path));
+  return true;
+}
+
+void TForm1::FilesDropped(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const FocusedLog focus = focusedLog();
+  if (focus == FocusedLog::None) return;
+  LineTextView* first = focus == FocusedLog::A ? Memo1 : Memo2;
+  LineTextView* second = focus == FocusedLog::A ? Memo2 : Memo1;
+  QWidget* firstSheet = focus == FocusedLog::A ? TabSheet1 : TabSheet2;
+  QWidget* secondSheet = focus == FocusedLog::A ? TabSheet2 : TabSheet1;
+  if (!LoadIntoLog(paths[0], first, firstSheet)) return;
+  if (paths.size() < 2) return;
+  // Files after the second are ignored.
+  if (!LoadIntoLog(paths[1], second, secondSheet)) return;
+  run_.StopRequested = false;
+  SetCompareImage(kImageIdle);
+  StartComparison();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // The logs are read-only while a comparison runs, and a drop does not start a second one.
+  if (!isComparing() && !droppedFiles(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!isComparing()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (isComparing()) return;
+  const QStringList paths = droppedFiles(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  FilesDropped(paths);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TabSheet3 && event->type() == QEvent::Resize) PlaceSaveButton();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::PlaceSaveButton() {
+  // At the top right of the result page, clear of its vertical scroll bar.
+  const int scrollBarWidth = Memo3->verticalScrollBar()->sizeHint().width();
+  BitBtn1->move(TabSheet3->width() - scrollBarWidth - kSaveButtonSize.width() - 4, kSaveButtonTop);
+  BitBtn1->raise();
+}

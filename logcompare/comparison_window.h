@@ -1,0 +1,85 @@
+#pragma once
+// The window of logcompare: two log pages filled by dropping files or typing, a result page,
+// Compare (start or stop) and Clear on the toolbar, and Save on the result page.
+
+#include <QIcon>
+#include <QWidget>
+#include <array>
+
+#include "line_text_view.h"
+#include "record_matching.h"
+
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // The controls, for tests.
+  QToolButton* compareButton() const { return ToolButton1; }
+  QToolButton* clearButton() const { return ToolButton2; }
+  QPushButton* saveButton() const { return BitBtn1; }
+  QTabWidget* pages() const { return PageControl1; }
+  LineTextView* logA() const { return Memo1; }
+  LineTextView* logB() const { return Memo2; }
+  LineTextView* result() const { return Memo3; }
+  bool isComparing() const { return compareImage_ == kImageRunning; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  static constexpr int kImageIdle = 0;
+  static constexpr int kImageRunning = 1;
+  static constexpr int kImageClear = 2;
+
+  enum class FocusedLog { None, A, B };
+
+  void FormCreate();
+  void FormShow();
+  void ToolButton1Click();
+  void ToolButton2Click();
+  void BitBtn1Click();
+  void FilesDropped(const QStringList& paths);
+
+  void Reset();
+  void StartComparison();
+  void SetCompareImage(int image);
+  void SetLogsReadOnly(bool readOnly);
+  void PumpEvents();
+  FocusedLog focusedLog() const;
+  // Replaces the log's text with the file's; false, after the error box, when it cannot.
+  bool LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet);
+  void PlaceSaveButton();
+
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* ToolButton1 = nullptr;
+  QWidget* ToolButton3 = nullptr;
+  QToolButton* ToolButton2 = nullptr;
+  std::array<QIcon, 3> ImageList1;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+  LineTextView* Memo1 = nullptr;
+  QWidget* TabSheet2 = nullptr;
+  LineTextView* Memo2 = nullptr;
+  QWidget* TabSheet3 = nullptr;
+  LineTextView* Memo3 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+
+  logcompare::ComparisonRun run_;
+  int compareImage_ = kImageIdle;
+  // Clear and closing during a run stop it first and take effect once it has ended, so
+  // nothing changes the logs under a running comparison.
+  bool resetAfterRun_ = false;
+  bool closeAfterRun_ = false;
+};

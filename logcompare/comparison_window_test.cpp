@@ -1,0 +1,357 @@
+#include "comparison_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+#include "message_box.h"
+#include "record_matching.h"
+#include "save_dialog.h"
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The worked example: three hits, three record lines.
+const char kLogA[] = "start\r\nTEXT 01\r\na\r\nb\r\nc\r\ntext 02\r\nd\r\ne\r\nTEXT 03\r\n";
+const char kLogB[] = "TEXT 01\r\na\r\nb\r\nTEXT 02\r\nd\r\ne\r\nTEXT 01\r\na\r\nb\r\nTEXT 03\r\n";
+const char kSixLines[] = "TEXT 01\na\nb\nc\nd\ne\n";
+
+Lines linesOf(const LineTextView* view) {
+  Lines lines;
+  const auto& text = view->text();
+  for (std::size_t i = 0; i < text.LineCount(); ++i) lines.emplace_back(text.LineAt(i));
+  return lines;
+}
+
+Lines exampleResult() {
+  return {"TEXT 01",
+          "a",
+          "b",
+          "c",
+          "",
+          "TEXT 01",
+          "a",
+          "b",
+          "c",
+          "",
+          "TEXT 03",
+          "",
+          "",
+          "",
+          "",
+          std::string(logcompare::kSeparatorLine),
+          std::string(logcompare::kMatchCountPrefix) + "3",
+          std::string(logcompare::kRecordCountPrefix) + "3"};
+}
+
+class ComparisonWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    platform::takeShownMessages();
+    form_.show();
+    QApplication::setActiveWindow(&form_);
+    QApplication::processEvents();
+  }
+  void TearDown() override { platform::setSaveFileNameProvider({}); }
+
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  // As the platform delivers a drop: the drag enters the window, then the files are dropped.
+  // Qt hands the drop to the widget that accepted the drag.
+  void drop(const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form_, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form_, &dropped);
+  }
+
+  // Loads the example logs with the focus in Log A; no comparison runs yet.
+  void loadExample() {
+    focusLogA();
+    drop({writeFile("a.log", kLogA)});
+    focusLogB();
+    drop({writeFile("b.log", kLogB)});
+  }
+
+  // The user clicks into a log's text: its page comes to the front and the text takes the focus.
+  void focusLogA() {
+    form_.pages()->setCurrentIndex(0);
+    form_.logA()->setFocus();
+  }
+  void focusLogB() {
+    form_.pages()->setCurrentIndex(1);
+    form_.logB()->setFocus();
+  }
+
+  QString tabText(int index) const { return form_.pages()->tabText(index); }
+
+  QTemporaryDir folder_;
+  TForm1 form_;
+};
+
+TEST_F(ComparisonWindowTest, StartsEmptyWithLogAInFront) {
+  EXPECT_EQ(form_.windowTitle(), "Morvek Statistika");
+  EXPECT_EQ(form_.size(), QSize(544, 375));
+  EXPECT_EQ(form_.compareButton()->toolTip(), "Compare");
+  EXPECT_EQ(form_.pages()->currentIndex(), 0);
+  EXPECT_EQ(form_.focusWidget(), form_.logA());
+  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {
+    EXPECT_EQ(view->text().LineCount(), 0u);
+  }
+}
+
+TEST_F(ComparisonWindowTest, TwoFilesDroppedInLogBAreComparedAndTheResultComesToTheFront) {
+  focusLogB();
+  const QString first = writeFile("first.log", kLogB);
+  const QString second = writeFile("second.log", kLogA);
+  drop({first, second, writeFile("third.log", "ignored\n")});
+
+  EXPECT_EQ(tabText(1), "first.log");
+  EXPECT_EQ(tabText(0), "second.log");
+  EXPECT_EQ(linesOf(form_.logB())[0], "TEXT 01");
+  EXPECT_EQ(linesOf(form_.logA())[0], "start");
+  EXPECT_EQ(linesOf(form_.result()), exampleResult());
+  EXPECT_EQ(form_.pages()->currentIndex(), 2);
+  const auto& result = form_.result()->text();
+  EXPECT_EQ(form_.result()->caret().row, result.RowCount() - 1);  // after the last break
+  EXPECT_FALSE(form_.isComparing());
+  EXPECT_FALSE(form_.logA()->isReadOnly());
+}
+
+TEST_F(ComparisonWindowTest, OneFileLoadsIntoTheFocusedLogWithoutComparing) {
+  focusLogA();
+  drop({writeFile("only.log", kLogA)});
+  EXPECT_EQ(tabText(0), "only.log");
+  EXPECT_EQ(linesOf(form_.logA()).size(), 9u);
+  EXPECT_EQ(form_.pages()->currentIndex(), 0);
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+}
+
+TEST_F(ComparisonWindowTest, ADropWithTheFocusOutsideTheLogsChangesNothing) {
+  form_.pages()->setCurrentIndex(2);
+  form_.result()->setFocus();
+  drop({writeFile("a.log", kLogA), writeFile("b.log", kLogB)});
+  EXPECT_EQ(form_.logA()->text().LineCount(), 0u);
+  EXPECT_EQ(form_.logB()->text().LineCount(), 0u);
+  EXPECT_EQ(tabText(0), "Log A");
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+}
+
+TEST_F(ComparisonWindowTest, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) {
+  loadExample();
+  focusLogA();
+  const QString missing = folder_.filePath("missing.log");
+  drop({missing, writeFile("b2.log", kLogB)});
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Cannot open file " + missing.toStdString() + ".");
+  EXPECT_EQ(tabText(0), "a.log");
+  EXPECT_EQ(linesOf(form_.logA())[0], "start");
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);  // no comparison
+}
+
+TEST_F(ComparisonWindowTest, CompareWithASixLineLogChangesNothing) {
+  loadExample();
+  form_.result()->replaceSelection("old result");
+  focusLogB();
+  drop({writeFile("six.log", kSixLines)});
+  const QImage idleIcon = form_.compareButton()->icon().pixmap(24).toImage();
+  form_.compareButton()->click();
+  EXPECT_EQ(linesOf(form_.result()), Lines{"old result"});
+  EXPECT_EQ(form_.pages()->currentIndex(), 1);  // page Log B stays in front
+  EXPECT_FALSE(form_.isComparing());
+  EXPECT_EQ(form_.compareButton()->icon().pixmap(24).toImage(), idleIcon);
+}
+
+TEST_F(ComparisonWindowTest, ClearResetsPagesCaptionsAndFocus) {
+  loadExample();
+  form_.compareButton()->click();
+  ASSERT_EQ(form_.pages()->currentIndex(), 2);
+  form_.clearButton()->click();
+  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {
+    EXPECT_EQ(view->text().LineCount(), 0u);
+  }
+  EXPECT_EQ(tabText(0), "Log A");
+  EXPECT_EQ(tabText(1), "Log B");
+  EXPECT_EQ(tabText(2), "OK");
+  EXPECT_EQ(form_.pages()->currentIndex(), 0);
+  EXPECT_EQ(form_.focusWidget(), form_.logA());
+}
+
+TEST_F(ComparisonWindowTest, EveryLineEndingLoadsTheSameLines) {
+  const Lines expected = {"one", "", "three \xD1\xFA"};
+  const std::vector<QByteArray> files = {"one\r\n\r\nthree \xD1\xFA\r\n", "one\r\rthree \xD1\xFA\r",
+                                         "one\n\nthree \xD1\xFA\n", "one\r\rthree \xD1\xFA",
+                                         "one\r\n\nthree \xD1\xFA"};
+  for (const QByteArray& bytes : files) {
+    focusLogA();
+    drop({writeFile("endings.log", bytes)});
+    EXPECT_EQ(linesOf(form_.logA()), expected) << bytes.toStdString();
+  }
+}
+
+TEST_F(ComparisonWindowTest, SaveAddsTxtAndWritesTheResultWithCrLf) {
+  loadExample();
+  form_.compareButton()->click();
+  platform::SaveRequest asked;
+  const QString typed = folder_.filePath("result");
+  platform::setSaveFileNameProvider([&](const platform::SaveRequest& request) {
+    asked = request;
+    return std::optional<QString>(typed);
+  });
+  form_.saveButton()->click();
+  EXPECT_EQ(asked.filters, QStringList{"All files (*.*)"});
+  EXPECT_EQ(asked.defaultSuffix, "txt");
+  EXPECT_TRUE(asked.confirmOverwrite);
+  EXPECT_TRUE(asked.proposedName.isEmpty());
+
+  QFile saved(typed + ".txt");
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  std::string expected;
+  for (const std::string& line : exampleResult()) expected += line + "\r\n";
+  EXPECT_EQ(saved.readAll().toStdString(), expected);
+  EXPECT_NE(expected.find("\xD1\xFA\xE2\xEF\xE0\xE4\xE5\xED\xE8\xFF/Concurrence  3\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+TEST_F(ComparisonWindowTest, SaveReportsAFileThatCannotBeCreated) {
+  const QString path = folder_.filePath("no/such/folder/result.txt");
+  platform::setSaveFileNameProvider(
+      [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
+  form_.saveButton()->click();
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Cannot create file " + path.toStdString() + ".");
+
+  platform::setSaveFileNameProvider(
+      [](const platform::SaveRequest&) { return std::optional<QString>(); });
+  form_.saveButton()->click();  // cancelled: nothing happens
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+// A run long enough to be interrupted: every line of A a record, each found once in B.
+class RunningComparisonTest : public ComparisonWindowTest {
+ protected:
+  void loadLongLogs() {
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i) bytes += "TEXT " + QByteArray::number(i) + "\n";
+    focusLogA();
+    drop({writeFile("long-a.log", bytes)});
+    focusLogB();
+    drop({writeFile("long-b.log", bytes)});
+  }
+  // Runs `during` from inside the comparison's first pump of events.
+  void compareWhile(std::function<void()> during) {
+    QTimer::singleShot(0, &form_, [this, during] {
+      seenRunning_ = form_.isComparing() && form_.logA()->isReadOnly() &&
+                     form_.logB()->isReadOnly() && !form_.result()->isReadOnly();
+      during();
+    });
+    form_.compareButton()->click();
+  }
+  bool seenRunning_ = false;
+};
+
+TEST_F(RunningComparisonTest, CompareDuringARunStopsItWithItsSummary) {
+  loadLongLogs();
+  compareWhile([this] { form_.compareButton()->click(); });
+  EXPECT_TRUE(seenRunning_);
+  EXPECT_FALSE(form_.isComparing());
+  EXPECT_FALSE(form_.logA()->isReadOnly());
+  const Lines result = linesOf(form_.result());
+  ASSERT_GE(result.size(), 3u);
+  EXPECT_EQ(result[result.size() - 3], logcompare::kSeparatorLine);
+  EXPECT_LT(result.size(), 5u * 200000u);  // stopped well before the end
+  EXPECT_EQ(form_.pages()->currentIndex(), 2);
+}
+
+TEST_F(RunningComparisonTest, ClearDuringARunStopsItAndThenClears) {
+  loadLongLogs();
+  compareWhile([this] { form_.clearButton()->click(); });
+  EXPECT_TRUE(seenRunning_);
+  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {
+    EXPECT_EQ(view->text().LineCount(), 0u);
+  }
+  EXPECT_EQ(tabText(0), "Log A");
+  EXPECT_EQ(form_.pages()->currentIndex(), 0);
+}
+
+TEST_F(RunningComparisonTest, ADropDuringARunIsRefused) {
+  loadLongLogs();
+  compareWhile([this] {
+    focusLogA();
+    drop({writeFile("a.log", kLogA), writeFile("b.log", kLogB)});
+    form_.compareButton()->click();
+  });
+  EXPECT_EQ(tabText(0), "long-a.log");
+  EXPECT_EQ(linesOf(form_.logA()).size(), 200000u);
+  EXPECT_EQ(linesOf(form_.result()).back().substr(0, 18), logcompare::kRecordCountPrefix);
+}
+
+TEST_F(RunningComparisonTest, ClosingDuringARunEndsItAndThenCloses) {
+  loadLongLogs();
+  compareWhile([this] { form_.close(); });
+  EXPECT_TRUE(seenRunning_);
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_FALSE(form_.isComparing());
+}
+
+TEST_F(ComparisonWindowTest, TypedLogsAreCompared) {
+  focusLogA();
+  QTest::keyClicks(form_.logA(), "x");
+  for (const char* line : {"TEXT 9", "p", "q", "r", "s", "t"}) {
+    QTest::keyClick(form_.logA(), Qt::Key_Return);
+    QTest::keyClicks(form_.logA(), line);
+  }
+  form_.logB()->replaceSelection("TEXT 9\np\nq\n1\n2\n3\n4\n");
+  form_.compareButton()->click();
+  const Lines result = linesOf(form_.result());
+  ASSERT_EQ(result.size(), 8u);
+  EXPECT_EQ((Lines(result.begin(), result.begin() + 5)), (Lines{"TEXT 9", "p", "q", "r", ""}));
+}
+
+TEST_F(ComparisonWindowTest, Screenshot) {
+  loadExample();
+  form_.compareButton()->click();
+  QApplication::processEvents();
+  const QImage picture = form_.grab().toImage();
+  EXPECT_EQ(picture.size(), form_.size() * picture.devicePixelRatio());
+  const QString folder = qEnvironmentVariable("KIT_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) {
+    ASSERT_TRUE(picture.save(QDir(folder).filePath("logcompare.png")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// An editable plain-text area over a LineStore: it paints only the rows in view, straight from
+// the stored bytes, so a log of a million lines loads and scrolls at once. One byte is one
+// character of the kit's single-byte mapping; there is no wrapping, and tabs stop every eight
+// columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
+// and paste, unless the area is read-only.
+
+#include <QAbstractScrollArea>
+#include <compare>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "line_store.h"
+
+class LineTextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  struct Position {
+    std::size_t row = 0;
+    std::size_t column = 0;  // a byte index into the row
+    auto operator<=>(const Position&) const = default;
+  };
+
+  explicit LineTextView(QWidget* parent = nullptr);
+
+  const logcompare::LineStore& text() const { return store_; }
+  // Replaces the whole text; the caret goes to the start.
+  void setText(logcompare::LineStore text);
+  void clear();
+
+  // For changes made straight to the store (a comparison appending its result): call
+  // textChanged() afterwards, once per batch, so the view catches up.
+  logcompare::LineStore& store() { return store_; }
+  void textChanged();
+
+  bool isReadOnly() const { return readOnly_; }
+  void setReadOnly(bool readOnly);
+
+  Position caret() const { return caret_; }
+  Position selectionAnchor() const { return anchor_; }
+  void setCaret(Position position, bool keepAnchor = false);
+  // Caret after the last character, scrolled into view.
+  void moveCaretToEnd();
+  std::size_t firstVisibleRow() const;
+
+  // The selected bytes, rows joined by LF.
+  std::string selectedBytes() const;
+  // Replaces the selection with `bytes`, which may hold line breaks (CR LF, CR or LF).
+  void replaceSelection(std::string_view bytes);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  int rowHeight() const;
+  int cellWidth() const;
+  int fullyVisibleRows() const;
+  Position clamped(Position position) const;
+  Position positionAt(const QPoint& point) const;
+  Position stepLeft(Position position) const;
+  Position stepRight(Position position) const;
+  Position stepVertically(Position position, long long rows) const;
+  bool moveByKey(QKeyEvent* event);
+  void measureRowsFrom(std::size_t firstRow);
+  void updateScrollBars();
+  void ensureCaretVisible();
+
+  logcompare::LineStore store_;
+  Position caret_;
+  Position anchor_;
+  std::size_t wantedDisplayColumn_ = 0;  // kept while moving up and down through short rows
+  std::size_t widestRow_ = 0;            // in display columns
+  std::size_t measuredRows_ = 1;
+  bool readOnly_ = false;
+};

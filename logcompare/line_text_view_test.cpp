@@ -1,0 +1,199 @@
+#include "line_text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using Position = LineTextView::Position;
+
+Rows rowsOf(const LineTextView& view) {
+  Rows rows;
+  for (std::size_t i = 0; i < view.text().RowCount(); ++i) rows.emplace_back(view.text().Row(i));
+  return rows;
+}
+
+class LineTextViewTest : public ::testing::Test {
+ public:  // the key sequences of a case table drive the fixture from outside
+  void SetUp() override {
+    view_.resize(300, 200);
+    view_.show();
+    QApplication::setActiveWindow(&view_);
+    view_.setFocus();
+    QApplication::processEvents();
+  }
+  void load(const std::string& bytes) { view_.setText(logcompare::LineStore::FromBytes(bytes)); }
+  // Characters that have no key of their own on a test keyboard.
+  void typeUnicode(const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(&view_, &event);
+  }
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&view_, key, modifiers);
+  }
+
+  LineTextView view_;
+};
+
+TEST_F(LineTextViewTest, EditingKeysChangeRowsAndCaret) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Position start;
+    std::function<void(LineTextViewTest&)> keys;
+    Rows rows;
+    Position caret;
+  };
+  const std::vector<Case> cases = {
+      {"typing into an empty text",
+       "",
+       {0, 0},
+       [](auto& t) { QTest::keyClicks(&t.view_, "ab c"); },
+       {"ab c"},
+       {0, 4}},
+      {"enter splits the row",
+       "abcd",
+       {0, 2},
+       [](auto& t) { t.press(Qt::Key_Return); },
+       {"ab", "cd"},
+       {1, 0}},
+      {"backspace at a row's start joins it to the one above",
+       "ab\ncd",
+       {1, 0},
+       [](auto& t) { t.press(Qt::Key_Backspace); },
+       {"abcd"},
+       {0, 2}},
+      {"delete at a row's end joins the next",
+       "ab\ncd",
+       {0, 2},
+       [](auto& t) { t.press(Qt::Key_Delete); },
+       {"abcd"},
+       {0, 2}},
+      {"backspace at the start does nothing",
+       "ab",
+       {0, 0},
+       [](auto& t) { t.press(Qt::Key_Backspace); },
+       {"ab"},
+       {0, 0}},
+      {"a selection across rows is replaced by what is typed",
+       "abc\ndef\nghi",
+       {0, 1},
+       [](auto& t) {
+         t.press(Qt::Key_Down, Qt::ShiftModifier);
+         t.press(Qt::Key_Down, Qt::ShiftModifier);
+         QTest::keyClicks(&t.view_, "X");
+       },
+       {"aXhi"},
+       {0, 2}},
+      {"a Cyrillic letter is stored as its Windows-1251 byte",
+       "",
+       {0, 0},
+       [](auto& t) { t.typeUnicode(QString::fromUtf8("\xD0\xB6")); },
+       {"\xE6"},
+       {0, 1}},
+      {"up and down keep the column through a short row",
+       "abcdef\nab\nabcdef",
+       {0, 5},
+       [](auto& t) {
+         t.press(Qt::Key_Down);
+         t.press(Qt::Key_Down);
+         QTest::keyClicks(&t.view_, "|");
+       },
+       {"abcdef", "ab", "abcde|f"},
+       {2, 6}},
+      {"home, end and control+end",
+       "abc\nxyz",
+       {0, 1},
+       [](auto& t) {
+         t.press(Qt::Key_End);
+         QTest::keyClicks(&t.view_, "1");
+         t.press(Qt::Key_Home);
+         QTest::keyClicks(&t.view_, "2");
+         t.press(Qt::Key_End, Qt::ControlModifier);
+         QTest::keyClicks(&t.view_, "3");
+       },
+       {"2abc1", "xyz3"},
+       {1, 4}},
+  };
+  for (const Case& c : cases) {
+    load(c.text);
+    view_.setCaret(c.start);
+    c.keys(*this);
+    EXPECT_EQ(rowsOf(view_), c.rows) << c.name;
+    EXPECT_EQ(view_.caret(), c.caret) << c.name;
+  }
+}
+
+TEST_F(LineTextViewTest, ReadOnlyAllowsMovingAndCopyingButNotEditing) {
+  load("abc\ndef");
+  view_.setReadOnly(true);
+  view_.setCaret({0, 1});
+  press(Qt::Key_Right, Qt::ShiftModifier);
+  press(Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClicks(&view_, "xy");
+  press(Qt::Key_Return);
+  press(Qt::Key_Backspace);
+  press(Qt::Key_X, Qt::ControlModifier);
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(rowsOf(view_), (Rows{"abc", "def"}));
+  EXPECT_EQ(view_.selectedBytes(), "bc\nde");
+}
+
+TEST_F(LineTextViewTest, CopyAndPasteCarryBytesThroughTheClipboard) {
+  load("one \xD1\xFA\ntwo");
+  view_.setCaret({0, 0});
+  view_.setCaret({1, 3}, true);
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("one \xD0\xA1\xD1\x8A\ntwo"));
+  press(Qt::Key_End, Qt::ControlModifier);
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(rowsOf(view_), (Rows{"one \xD1\xFA", "twoone \xD1\xFA", "two"}));
+  EXPECT_EQ(view_.caret(), (Position{2, 3}));
+}
+
+TEST_F(LineTextViewTest, ClicksLandOnTheCharacterUnderThePointerPastTabs) {
+  load("\tab\nxyz");
+  const int cell = view_.fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  const int row = view_.fontMetrics().height();
+  // The tab fills columns 0 to 7, so column 9 is between 'a' and 'b'.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(9 * cell, row / 2));
+  EXPECT_EQ(view_.caret(), (Position{0, 2}));
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(50 * cell, row + row / 2));
+  EXPECT_EQ(view_.caret(), (Position{1, 3}));
+}
+
+TEST_F(LineTextViewTest, TheCaretAtTheEndOfALongTextIsScrolledIntoView) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  load(bytes);
+  EXPECT_EQ(view_.verticalScrollBar()->maximum() + view_.verticalScrollBar()->pageStep(), 100001);
+  view_.moveCaretToEnd();
+  EXPECT_EQ(view_.caret(), (Position{100000, 0}));
+  EXPECT_GT(view_.firstVisibleRow(), 100000u - 20);
+  EXPECT_LE(view_.firstVisibleRow(), 100000u);
+}
+
+TEST_F(LineTextViewTest, AppendedRowsBecomeVisibleOnTheNextCatchUp) {
+  load("");
+  for (int i = 0; i < 1000; ++i) view_.store().AppendLine(std::string(40, 'x'));
+  view_.textChanged();
+  EXPECT_EQ(view_.verticalScrollBar()->maximum() + view_.verticalScrollBar()->pageStep(), 1001);
+  EXPECT_GT(view_.horizontalScrollBar()->maximum(), 0);
+  view_.store().Clear();
+  view_.setCaret({500, 3});  // clamped to what is left
+  view_.textChanged();
+  EXPECT_EQ(view_.caret(), (Position{0, 0}));
+  EXPECT_EQ(view_.verticalScrollBar()->maximum(), 0);
+}
+
+}  // namespace
