@@ -1,0 +1,17 @@
+// relayserver: the relay chat server with its log window.
+
+#include <QApplication>
+
+#include "platform/app_startup.h"
+#include "relay/server/server_window.h"
+
+int main(int argc, char** argv) {
+  platform::chooseDisplayPlatform();
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
+  relay::ServerWindow window;
+  if (!window.is_listening()) return 2;
+  window.show();
+  platform::closeOnTerminationSignals(window);
+  return app.exec();
+}

@@ -1,0 +1,141 @@
+#include "relay/server/server_network.h"
+
+#include <string>
+
+#include "relay/shared/error_reports.h"
+#include "relay/shared/wire.h"
+
+namespace relay {
+
+namespace {
+
+constexpr std::uint16_t SELECTED_EVENTS =
+    platform::FD_READ | platform::FD_WRITE | platform::FD_ACCEPT | platform::FD_CLOSE;
+
+// The 16-byte socket address an accept returns: family, port and address in network order,
+// then eight zero bytes.
+PeerAddress to_peer_address(const platform::Ipv4Address& peer) {
+  PeerAddress raw{};
+  raw[0] = 2;  // the IPv4 family, stored low byte first
+  raw[2] = static_cast<std::uint8_t>(peer.port >> 8);
+  raw[3] = static_cast<std::uint8_t>(peer.port);
+  for (int i = 0; i < 4; ++i) raw[4 + i] = static_cast<std::uint8_t>(peer.address >> (24 - 8 * i));
+  return raw;
+}
+
+}  // namespace
+
+ServerNetwork::ServerNetwork(platform::EventLoop& loop, LogLineSink log, ReportSink& reports)
+    : sockets_(loop), log_(std::move(log)), reports_(reports), core_(*this) {}
+
+ServerNetwork::~ServerNetwork() {
+  shut_down();
+}
+
+platform::SocketEventReceiver ServerNetwork::receiver() {
+  return [this](const platform::SocketEventMessage& message) { on_socket_event(message); };
+}
+
+bool ServerNetwork::start_listening(std::uint16_t port) {
+  listener_ = sockets_.openStream();
+  if (listener_ == platform::INVALID_SOCKET) return fail_listening("Socket");
+  if (sockets_.selectEvents(listener_, SELECTED_EVENTS, receiver()) != 0) {
+    return fail_listening("WSAAsyncSelect");
+  }
+  if (sockets_.bind(listener_, {0, port}) != 0) return fail_listening("Bind");
+  if (sockets_.listen(listener_, 1) != 0) return fail_listening("Listen");
+  return true;
+}
+
+bool ServerNetwork::fail_listening(std::string_view label) {
+  report_socket_error(reports_, label, sockets_.lastError());
+  show_warning(reports_, "Failed initListen", SERVER_TITLE);
+  if (listener_ != platform::INVALID_SOCKET) {
+    sockets_.shutdown(listener_, platform::SD_SEND);
+    sockets_.close(listener_);
+    listener_ = platform::INVALID_SOCKET;
+  }
+  return false;
+}
+
+std::uint16_t ServerNetwork::listening_port() {
+  return is_listening() ? sockets_.localAddress(listener_).port : 0;
+}
+
+void ServerNetwork::shut_down() {
+  core_.shut_down();
+  if (!is_listening()) return;
+  sockets_.shutdown(listener_, platform::SD_SEND);
+  sockets_.close(listener_);
+  listener_ = platform::INVALID_SOCKET;
+}
+
+void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message) {
+  if (message.event == platform::FD_WRITE && message.socket == listener_) {
+    send_pass_queued_ = false;  // our own pass is running now; later records need a new one
+  }
+  if (message.error != 0) {
+    report_socket_error(reports_, "wsaAsyncEventErr:  " + std::to_string(message.event),
+                        message.error);
+    // A connection reset by its peer is closed like one closed in order, so its name is free.
+    if (message.event == platform::FD_CLOSE) {
+      if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+        core_.handle_close(*connection);
+      }
+    }
+    return;
+  }
+  switch (message.event) {
+    case platform::FD_CLOSE:
+      if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+        core_.handle_close(*connection);
+      }
+      break;
+    case platform::FD_ACCEPT: {
+      platform::Ipv4Address peer;
+      const platform::SocketHandle accepted = sockets_.accept(message.socket, &peer);
+      if (accepted == platform::INVALID_SOCKET) {
+        report_socket_error(reports_, "FD_ACCEPT attach", sockets_.lastError());
+        break;
+      }
+      core_.handle_accept(accepted, to_peer_address(peer));
+      break;
+    }
+    case platform::FD_READ:
+      if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+        core_.handle_read(*connection);
+      }
+      break;
+    case platform::FD_WRITE:
+      core_.run_send_pass();
+      break;
+    default:
+      break;
+  }
+}
+
+int ServerNetwork::receive(Socket socket, std::span<char> buffer) {
+  return sockets_.receive(socket, buffer.data(), static_cast<int>(buffer.size()));
+}
+
+int ServerNetwork::send(Socket socket, std::string_view bytes) {
+  return sockets_.send(socket, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void ServerNetwork::shutdown_send(Socket socket) {
+  sockets_.shutdown(socket, platform::SD_SEND);
+}
+
+void ServerNetwork::close_socket(Socket socket) {
+  sockets_.close(socket);
+}
+
+// A pass already waiting in the queue sends everything queued before it runs, so one is enough.
+// It is posted under the listening socket, which no peer event ever names.
+void ServerNetwork::schedule_send_pass(Socket) {
+  if (send_pass_queued_) return;
+  send_pass_queued_ = true;
+  sockets_.postEvent(receiver(), {listener_, platform::FD_WRITE, 0});
+}
+
+}  // namespace relay

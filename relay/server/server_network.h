@@ -1,0 +1,64 @@
+#pragma once
+// The relay server's network layer: the listening socket on all IPv4 addresses, and the socket
+// events that drive the core, one at a time from the event loop. It gives the core its sockets,
+// its self-posted send pass, its log and its warning boxes (kept until the window shows them).
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/socket_layer.h"
+#include "relay/server/server_core.h"
+#include "relay/server/server_platform.h"
+
+namespace relay {
+
+inline constexpr std::string_view SERVER_TITLE = "KOVEN Relay Server";
+
+class ServerNetwork final : public ServerPlatform {
+ public:
+  using LogLineSink = std::function<void(std::string_view line)>;
+
+  ServerNetwork(platform::EventLoop& loop, LogLineSink log, ReportSink& reports);
+  ~ServerNetwork() override;
+  ServerNetwork(const ServerNetwork&) = delete;
+  ServerNetwork& operator=(const ServerNetwork&) = delete;
+
+  // Opens the listening socket on every local address at `port` (0: any free port), backlog 1.
+  // A failed step is reported under its label, followed by the warning "Failed initListen".
+  bool start_listening(std::uint16_t port);
+  bool is_listening() const { return listener_ != platform::INVALID_SOCKET; }
+  std::uint16_t listening_port();
+
+  // Orderly end: every connection closed without a word, then the listening socket.
+  void shut_down();
+
+  // One socket event, as the event loop delivers it.
+  void on_socket_event(const platform::SocketEventMessage& message);
+
+  ServerCore& core() { return core_; }
+  platform::Sockets& sockets() { return sockets_; }
+
+  // What the core needs of the platform.
+  int receive(Socket socket, std::span<char> buffer) override;
+  int send(Socket socket, std::string_view bytes) override;
+  void shutdown_send(Socket socket) override;
+  void close_socket(Socket socket) override;
+  int last_error() const override { return sockets_.lastError(); }
+  void schedule_send_pass(Socket socket) override;
+  void append_log_line(std::string_view line) override { log_(line); }
+  ReportSink& reports() override { return reports_; }
+
+ private:
+  platform::SocketEventReceiver receiver();
+  bool fail_listening(std::string_view label);
+
+  platform::Sockets sockets_;
+  LogLineSink log_;
+  ReportSink& reports_;
+  ServerCore core_;
+  platform::SocketHandle listener_ = platform::INVALID_SOCKET;
+  bool send_pass_queued_ = false;
+};
+
+}  // namespace relay

@@ -1,0 +1,65 @@
+#include "relay/server/server_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "platform/message_box.h"
+#include "platform/single_byte_codec.h"
+
+namespace relay {
+
+ServerWindow::ServerWindow(std::uint16_t port) {
+  setWindowTitle(platform::decodeSingleByte(SERVER_TITLE));
+  resize(400, 500);
+
+  log_view_ = new LogView(this);
+  setCentralWidget(log_view_);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  save_as_ = file->addAction(QStringLiteral("&Save As"), this, &ServerWindow::save_log_as);
+  file->addSeparator();
+  exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+
+  reports_.on_posted = [this] {
+    if (reports_queued_) return;
+    reports_queued_ = true;
+    QMetaObject::invokeMethod(this, &ServerWindow::show_pending_reports, Qt::QueuedConnection);
+  };
+  network_ = std::make_unique<ServerNetwork>(
+      loop_,
+      [this](std::string_view line) {
+        std::string text(line);
+        log_view_->append_log_line(text);
+      },
+      reports_);
+
+  if (network_->start_listening(port)) {
+    log_view_->setFocus();
+  } else {
+    show_pending_reports();  // nothing else is running yet: the user sees why at once
+  }
+}
+
+ServerWindow::~ServerWindow() {
+  network_.reset();
+}
+
+void ServerWindow::closeEvent(QCloseEvent* event) {
+  network_->shut_down();
+  event->accept();
+}
+
+void ServerWindow::save_log_as() {
+  log_view_->save_log_as(this);
+  log_view_->setFocus();
+}
+
+void ServerWindow::show_pending_reports() {
+  reports_queued_ = false;
+  for (const WarningBox& box : reports_.take_pending()) {
+    platform::showMessage(this, platform::MessageKind::Warning, box.caption, box.text);
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,177 @@
+#include "relay/server/server_window.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QAction>
+#include <QDir>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/message_box.h"
+#include "platform/save_dialog.h"
+
+namespace relay {
+namespace {
+
+// A blocking loopback client; returns -1 when nobody accepts the connection.
+int connectTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Waits in the event loop, so the server can answer, until `count` bytes have come.
+std::string receiveBytes(int fd, std::size_t count) {
+  std::string got;
+  (void)QTest::qWaitFor(
+      [&] {
+        char buffer[256];
+        const ssize_t n =
+            ::recv(fd, buffer, std::min(sizeof buffer, count - got.size()), MSG_DONTWAIT);
+        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        return got.size() == count || n == 0;
+      },
+      5000);
+  return got;
+}
+
+std::string readFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ServerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::takeShownMessages();
+    window.log_view().set_echo(nullptr);
+    ASSERT_TRUE(window.is_listening());
+  }
+  void TearDown() override { platform::setSaveFileNameProvider({}); }
+
+  // Connects one client and waits until the server has logged it.
+  int acceptedClient() {
+    const int fd = connectTo(window.listening_port());
+    const std::uint64_t before = window.log_view().log().appended_count();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.log_view().log().appended_count() > before; }, 5000));
+    return fd;
+  }
+
+  ServerWindow window{0};
+};
+
+TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
+  EXPECT_EQ(window.windowTitle(), "KOVEN Relay Server");
+  EXPECT_EQ(window.size(), QSize(400, 500));
+  const QList<QAction*> menus = window.menuBar()->actions();
+  ASSERT_EQ(menus.size(), 1);
+  EXPECT_EQ(menus[0]->text(), "&File");
+  const QList<QAction*> items = menus[0]->menu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), "&Save As");
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2]->text(), "E&xit");
+
+  EXPECT_EQ(window.centralWidget(), &window.log_view());
+  EXPECT_TRUE(window.log_view().isReadOnly());
+  EXPECT_EQ(window.log_view().lineWrapMode(), QPlainTextEdit::NoWrap);
+  window.show();
+  window.resize(520, 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.log_view().geometry(), window.centralWidget()->geometry());
+  EXPECT_EQ(window.log_view().width(), 520);
+}
+
+TEST_F(ServerWindowTest, SecondServerOnTheSamePortFailsAtBindAndStops) {
+  ServerWindow second(window.listening_port());
+  EXPECT_FALSE(second.is_listening());
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, "KOVEN Relay Server - Winsock error");
+  EXPECT_EQ(shown[0].text, "Bind failed: 10048: WSAEADDRINUSE: Address already in use");
+  EXPECT_EQ(shown[1].kind, platform::MessageKind::Warning);
+  EXPECT_EQ(shown[1].caption, "KOVEN Relay Server");
+  EXPECT_EQ(shown[1].text, "Failed initListen");
+  EXPECT_TRUE(second.log_view().log().text().empty());
+}
+
+TEST_F(ServerWindowTest, ExitClosesEveryConnectionWithoutAWordAndStopsListening) {
+  const std::uint16_t port = window.listening_port();
+  const int client = acceptedClient();
+  ASSERT_EQ(receiveBytes(client, 19).size(), 19u);
+
+  window.show();
+  window.exit_action()->trigger();
+  EXPECT_FALSE(window.isVisible());
+  char byte;
+  EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // closed in order, nothing sent
+  ::close(client);
+  EXPECT_EQ(connectTo(port), -1);
+  EXPECT_TRUE(window.network().core().connections().empty());
+}
+
+TEST_F(ServerWindowTest, SaveAsWritesTheLogIntoANewFileAndWarnsOnAnExistingOne) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("server.log");
+  platform::setSaveFileNameProvider(
+      [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
+  const int client = acceptedClient();
+
+  window.show();
+  window.save_as_action()->trigger();
+  EXPECT_EQ(readFile(path), "Accepted client connection\r\n");
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+
+  ::send(client, "W", 1, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.log_view().log().appended_count() == 2; }, 5000));
+  window.save_as_action()->trigger();
+  EXPECT_EQ(readFile(path), "Accepted client connection\r\n");  // left as it was
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("already exists"), std::string::npos);
+  ::close(client);
+}
+
+// Renders the window with a few log lines for the documentation when asked to.
+TEST_F(ServerWindowTest, Screenshot) {
+  const QByteArray target = qgetenv("KIT_SCREENSHOT_DIR");
+  if (target.isEmpty()) GTEST_SKIP() << "KIT_SCREENSHOT_DIR not set";
+  const int alice = acceptedClient();
+  const int bob = acceptedClient();
+  const auto say = [&](int fd, const char* bytes) {
+    const std::uint64_t before = window.log_view().log().appended_count();
+    ::send(fd, bytes, std::strlen(bytes), 0);
+    (void)QTest::qWaitFor([&] { return window.log_view().log().appended_count() > before + 1; },
+                          2000);
+  };
+  say(alice, "Halice");
+  say(bob, "Hbob");
+  say(alice, "W");
+  say(alice, "Ubob Hello, bob!");
+  say(bob, "B");
+  window.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(target)));
+  EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(target) + "/relayserver.png"));
+  ::close(alice);
+  ::close(bob);
+}
+
+}  // namespace
+}  // namespace relay
