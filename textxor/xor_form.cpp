@@ -21,8 +21,8 @@ const QColor kRed(255, 0, 0);
 const QColor kSilver(192, 192, 192);
 const QColor kSkyBlue(166, 202, 240);
 
-// Metric stand-ins for the fonts the window was drawn with: a Courier-like monospace for the
-// fields and a heavier fixed-pitch face for the hex lines.
+// The fields use a Courier-metric monospace; the hex lines a heavier fixed-pitch face that
+// keeps the 16 codes of a line in columns.
 QFont FieldFont() {
   QFont font("Liberation Mono");
   font.setStyleHint(QFont::TypeWriter);
