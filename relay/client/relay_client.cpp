@@ -25,7 +25,8 @@ std::string client_title(std::string_view login_state) {
   return joined(TITLE_PREFIX, login_state);
 }
 
-RelayClient::RelayClient(ClientPlatform& platform) : platform_(platform) {}
+RelayClient::RelayClient(ClientPlatform& platform, std::uint16_t server_port)
+    : platform_(platform), server_port_(server_port) {}
 
 void RelayClient::connect() {
   Socket socket = platform_.create_socket();
@@ -44,7 +45,7 @@ void RelayClient::connect() {
   log(joined("Connection host addr: ", *host));
 
   state_.server_address = {};
-  state_.server_address.port = RELAY_PORT;
+  state_.server_address.port = server_port_;
   const std::optional<std::uint32_t> address = platform_.parse_address(*host);
   if (!address) {
     report("Invalid host address", platform_.last_error());

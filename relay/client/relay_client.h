@@ -3,12 +3,14 @@
 // client queues to itself. Each operation runs to completion and reaches the outside only
 // through ClientPlatform.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "relay/client/client_platform.h"
 #include "relay/client/client_state.h"
 #include "relay/client/record_reader.h"
+#include "relay/shared/wire.h"
 
 namespace relay::client {
 
@@ -20,7 +22,8 @@ std::string client_title(std::string_view login_state);
 
 class RelayClient {
  public:
-  explicit RelayClient(ClientPlatform& platform);
+  // The server is always reached at `server_port` (RELAY_PORT but in tests).
+  explicit RelayClient(ClientPlatform& platform, std::uint16_t server_port = RELAY_PORT);
   RelayClient(const RelayClient&) = delete;
   RelayClient& operator=(const RelayClient&) = delete;
 
@@ -62,6 +65,7 @@ class RelayClient {
   void report(std::string_view label, int code);
 
   ClientPlatform& platform_;
+  std::uint16_t server_port_;
   ClientState state_;
   RecordReader reader_;
 };

@@ -1,0 +1,24 @@
+#pragma once
+// The client's three modal dialogs: Connect (server address), Login (login name) and Send
+// Message (recipient and text). Each opens afresh over the owner's client area; OK (or Enter)
+// hands over what was entered, cut to the dialog's limits; Cancel, Escape and the close box hand
+// over nothing. Texts come back as the kit's single-byte text; line breaks as CR LF.
+
+#include <optional>
+#include <string>
+
+#include "relay/client/client_platform.h"
+
+class QWidget;
+
+namespace relay::client {
+
+// Server address, login name and recipient share one field of this many characters.
+inline constexpr int NAME_TEXT_LIMIT = 14;
+inline constexpr int MESSAGE_TEXT_LIMIT = 4094;
+
+std::optional<std::string> ask_server_address(QWidget* owner);
+std::optional<std::string> ask_login_name(QWidget* owner);
+std::optional<MessageRequest> ask_message(QWidget* owner);
+
+}  // namespace relay::client

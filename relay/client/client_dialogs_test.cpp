@@ -1,0 +1,208 @@
+// The three dialogs as a user meets them: captions, labels, start texts, limits, tab order, and
+// which ways of closing them hand over what was typed.
+
+#include "relay/client/client_dialogs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "relay/client/client_gui_test_support.h"
+
+namespace relay::client {
+namespace {
+
+using testing::answer_next_dialog;
+
+QLineEdit* edit(QDialog& dialog, const char* name) {
+  return dialog.findChild<QLineEdit*>(QLatin1String(name));
+}
+QPlainTextEdit* message_text(QDialog& dialog) {
+  return dialog.findChild<QPlainTextEdit*>(QStringLiteral("messageText"));
+}
+void click(QDialog& dialog, const char* button) {
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+}
+
+std::vector<std::string> labels(QDialog& dialog) {
+  std::vector<std::string> texts;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+  return texts;
+}
+
+// The controls Tab visits, in order, from the first one.
+std::vector<std::string> tab_order(QDialog& dialog) {
+  std::vector<std::string> names;
+  QWidget* first = nullptr;
+  for (QWidget* w = dialog.nextInFocusChain(); w != &dialog && w != first;
+       w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (first == nullptr) first = w;
+    names.push_back(w->objectName().toStdString());
+  }
+  return names;
+}
+
+struct NameDialogCase {
+  std::string name;
+  std::function<std::optional<std::string>(QWidget*)> ask;
+  std::function<void(QDialog&)> answer;
+  std::optional<std::string> result;
+};
+
+void PrintTo(const NameDialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RelayClientNameDialog : public ::testing::TestWithParam<NameDialogCase> {};
+
+TEST_P(RelayClientNameDialog, HandsOverWhatWasConfirmed) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog(GetParam().answer);
+  EXPECT_EQ(GetParam().ask(&owner), GetParam().result);
+}
+
+const auto kConnect = [](QWidget* owner) { return ask_server_address(owner); };
+const auto kLogin = [](QWidget* owner) { return ask_login_name(owner); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelayClientNameDialog,
+    ::testing::Values(NameDialogCase{"EnterTakesTheProposedAddress", kConnect,
+                                     [](QDialog& d) {
+                                       QTest::keyClick(edit(d, "serverAddress"), Qt::Key_Return);
+                                     },
+                                     "127.0.0.1"},
+                      NameDialogCase{"TypedAddressIsCutTo14", kConnect,
+                                     [](QDialog& d) {
+                                       QLineEdit* e = edit(d, "serverAddress");
+                                       e->clear();
+                                       QTest::keyClicks(e, "192.168.100.200.77");
+                                       click(d, "ok");
+                                     },
+                                     "192.168.100.20"},
+                      NameDialogCase{"EscapeIsCancel", kConnect,
+                                     [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+                                     std::nullopt},
+                      NameDialogCase{"CancelButton", kLogin,
+                                     [](QDialog& d) {
+                                       QTest::keyClicks(edit(d, "loginName"), "alice");
+                                       click(d, "cancel");
+                                     },
+                                     std::nullopt},
+                      NameDialogCase{"CloseBoxIsNotOk", kLogin,
+                                     [](QDialog& d) {
+                                       QTest::keyClicks(edit(d, "loginName"), "alice");
+                                       d.close();
+                                     },
+                                     std::nullopt},
+                      NameDialogCase{"LongNameIsCutTo14", kLogin,
+                                     [](QDialog& d) {
+                                       QTest::keyClicks(edit(d, "loginName"),
+                                                        "abcdefghijklmnopqrst");
+                                       QTest::keyClick(edit(d, "loginName"), Qt::Key_Enter);
+                                     },
+                                     "abcdefghijklmn"},
+                      NameDialogCase{"BlanksAreHandedOverAsTyped", kLogin,
+                                     [](QDialog& d) {
+                                       QTest::keyClicks(edit(d, "loginName"), "  bob ");
+                                       click(d, "ok");
+                                     },
+                                     "  bob "}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(RelayClientDialogs, CaptionsLabelsStartTextsAndTabOrder) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Connect ...");
+    EXPECT_THAT(labels(d), ::testing::ElementsAre("Server Address"));
+    EXPECT_EQ(edit(d, "serverAddress")->text(), "127.0.0.1");
+    EXPECT_THAT(tab_order(d), ::testing::ElementsAre("serverAddress", "ok", "cancel"));
+    d.close();
+  });
+  ask_server_address(&owner);
+
+  answer_next_dialog([](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Login ...");
+    EXPECT_THAT(labels(d), ::testing::ElementsAre("Your Login Identity"));
+    EXPECT_EQ(edit(d, "loginName")->text(), "");
+    EXPECT_THAT(tab_order(d), ::testing::ElementsAre("loginName", "ok", "cancel"));
+    d.close();
+  });
+  ask_login_name(&owner);
+
+  answer_next_dialog([](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Send Message ...");
+    EXPECT_THAT(labels(d), ::testing::UnorderedElementsAre("Recipient Name", "Message Text"));
+    EXPECT_THAT(tab_order(d), ::testing::ElementsAre("recipient", "messageText", "ok", "cancel"));
+    d.close();
+  });
+  ask_message(&owner);
+}
+
+TEST(RelayClientDialogs, EveryShowingStartsAfresh) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    edit(d, "serverAddress")->setText("10.0.0.1");
+    click(d, "ok");
+  });
+  EXPECT_EQ(ask_server_address(&owner), "10.0.0.1");
+  // The address last used is not remembered, and closing after an earlier OK is not OK.
+  answer_next_dialog([](QDialog& d) {
+    EXPECT_EQ(edit(d, "serverAddress")->text(), "127.0.0.1");
+    d.close();
+  });
+  EXPECT_EQ(ask_server_address(&owner), std::nullopt);
+}
+
+TEST(RelayClientDialogs, MessageTextTakesLineBreaksWithCtrlEnterAndConfirmsWithEnter) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    QTest::keyClicks(edit(d, "recipient"), " bob");
+    QPlainTextEdit* text = message_text(d);
+    QTest::keyClicks(text, "first");
+    QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(text, "second");
+    QTest::keyClick(text, Qt::Key_Return);
+  });
+  const std::optional<MessageRequest> request = ask_message(&owner);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->recipient, " bob");
+  EXPECT_EQ(request->text, "first\r\nsecond");
+}
+
+TEST(RelayClientDialogs, MessageTextIsCutTo4094Characters) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    edit(d, "recipient")->setText("bob");
+    message_text(d)->setPlainText(QString(5000, QLatin1Char('x')));
+    click(d, "ok");
+  });
+  const std::optional<MessageRequest> request = ask_message(&owner);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->text, std::string(4094, 'x'));
+}
+
+TEST(RelayClientDialogs, SendMessageEscapeIsCancel) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    edit(d, "recipient")->setText("bob");
+    message_text(d)->setPlainText("hi");
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(ask_message(&owner).has_value());
+}
+
+}  // namespace
+}  // namespace relay::client

@@ -1,0 +1,106 @@
+#include "relay/client/client_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "platform/message_box.h"
+#include "platform/single_byte_codec.h"
+#include "relay/client/client_dialogs.h"
+
+namespace relay::client {
+
+ClientWindow::ClientWindow(std::uint16_t server_port)
+    : reports_(client_title(NOT_LOGGED_IN)), client_(*this, server_port) {
+  set_title(client_title(NOT_LOGGED_IN));
+  resize(400, 500);
+
+  log_view_ = new LogView(this);
+  setCentralWidget(log_view_);
+  add_menu();
+
+  reports_.on_posted = [this] {
+    if (reports_queued_) return;
+    reports_queued_ = true;
+    QMetaObject::invokeMethod(this, &ClientWindow::show_pending_reports, Qt::QueuedConnection);
+  };
+  log_view_->setFocus();
+}
+
+ClientWindow::~ClientWindow() {
+  // The logic must not hear of sockets closed as the layer goes.
+  if (!shut_down_) client_.shut_down();
+}
+
+void ClientWindow::add_menu() {
+  struct Item {
+    MenuItem id;
+    const char* text;
+    void (RelayClient::*command)();
+  };
+  static constexpr Item items[] = {
+      {MenuItem::Connect, "&Connect", &RelayClient::connect},
+      {MenuItem::LogIn, "&Log In", &RelayClient::log_in},
+      {MenuItem::Who, "&Who", &RelayClient::who},
+      {MenuItem::Send, "&Send", &RelayClient::send_message},
+      {MenuItem::LogOut, "Log &Out", &RelayClient::log_out},
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  for (const Item& item : items) {
+    QAction* action = file->addAction(QString::fromLatin1(item.text));
+    QObject::connect(action, &QAction::triggered, this,
+                     [this, command = item.command] { (client_.*command)(); });
+    action->setEnabled(item.id == MenuItem::Connect);
+    actions_[item.id] = action;
+  }
+  file->addSeparator();
+  save_as_ = file->addAction(QStringLiteral("Sa&ve As"), this, &ClientWindow::save_log_as);
+  file->addSeparator();
+  exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+}
+
+void ClientWindow::closeEvent(QCloseEvent* event) {
+  // Closed without a goodbye, as the server sees a client go.
+  if (!shut_down_) client_.shut_down();
+  shut_down_ = true;
+  event->accept();
+}
+
+void ClientWindow::save_log_as() {
+  log_view_->save_log_as(this);
+  log_view_->setFocus();
+}
+
+void ClientWindow::show_pending_reports() {
+  reports_queued_ = false;
+  for (const WarningBox& box : reports_.take_pending()) {
+    platform::showMessage(this, platform::MessageKind::Warning, box.caption, box.text);
+  }
+}
+
+std::optional<std::string> ClientWindow::ask_server_address() {
+  return client::ask_server_address(this);
+}
+
+std::optional<std::string> ClientWindow::ask_login_name() {
+  return client::ask_login_name(this);
+}
+
+std::optional<MessageRequest> ClientWindow::ask_message() {
+  return client::ask_message(this);
+}
+
+void ClientWindow::append_log(std::string_view line) {
+  log_view_->append_log_text(line);
+}
+
+void ClientWindow::set_title(std::string_view title) {
+  setWindowTitle(platform::decodeSingleByte(title));
+  reports_.set_window_title(std::string(title));
+}
+
+void ClientWindow::set_menu_item_enabled(MenuItem item, bool enabled) {
+  actions_.at(item)->setEnabled(enabled);
+}
+
+}  // namespace relay::client

@@ -1,0 +1,80 @@
+#pragma once
+// The relay client's main window: the log filling it, the File menu whose items are grayed and
+// enabled as the connection advances, the title showing who is logged in, the three dialogs, and
+// the kit's sockets. Its handlers call the client logic, which acts back through ClientPlatform.
+
+#include <QMainWindow>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/socket_event_loop_qt.h"
+#include "platform/socket_layer.h"
+#include "relay/client/client_platform.h"
+#include "relay/client/relay_client.h"
+#include "relay/shared/error_reports.h"
+#include "relay/shared/log_view.h"
+#include "relay/shared/wire.h"
+
+class QAction;
+
+namespace relay::client {
+
+class ClientWindow : public QMainWindow, private ClientPlatform {
+  Q_OBJECT
+
+ public:
+  // The server is reached at `server_port`: RELAY_PORT in the program, any port in tests.
+  explicit ClientWindow(std::uint16_t server_port = RELAY_PORT);
+  ~ClientWindow() override;
+
+  LogView& log_view() { return *log_view_; }
+  QAction* action(MenuItem item) const { return actions_.at(item); }
+  QAction* save_as_action() const { return save_as_; }
+  QAction* exit_action() const { return exit_; }
+  const RelayClient& client() const { return client_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void add_menu();
+  void save_log_as();
+  void show_pending_reports();
+  void on_socket_event(const platform::SocketEventMessage& message);
+
+  // ClientPlatform: sockets (client_window_sockets.cpp).
+  Socket create_socket() override;
+  bool select_events(Socket socket) override;
+  std::optional<std::uint32_t> parse_address(std::string_view text) override;
+  int connect(Socket socket, const ServerAddress& address) override;
+  int send(Socket socket, std::string_view bytes) override;
+  int receive(Socket socket, std::span<char> buffer) override;
+  void shutdown_send(Socket socket) override;
+  void close_socket(Socket socket) override;
+  int last_error() const override;
+  void post_socket_event(Socket socket, int event, int error) override;
+  void post_reply_notice(char letter) override;
+
+  // ClientPlatform: the window.
+  std::optional<std::string> ask_server_address() override;
+  std::optional<std::string> ask_login_name() override;
+  std::optional<MessageRequest> ask_message() override;
+  void append_log(std::string_view line) override;
+  void set_title(std::string_view title) override;
+  void set_menu_item_enabled(MenuItem item, bool enabled) override;
+  ReportSink& reports() override { return reports_; }
+
+  platform::QtEventLoop loop_;
+  platform::Sockets sockets_{loop_};
+  QueuedReports reports_;
+  LogView* log_view_ = nullptr;
+  std::map<MenuItem, QAction*> actions_;
+  QAction* save_as_ = nullptr;
+  QAction* exit_ = nullptr;
+  bool reports_queued_ = false;
+  bool shut_down_ = false;
+  RelayClient client_;
+};
+
+}  // namespace relay::client

@@ -1,0 +1,64 @@
+// The socket half of the client window's platform: the kit's sockets, with the client's own
+// events queued behind the socket events on the same event loop.
+
+#include "platform/socket_address.h"
+#include "relay/client/client_window.h"
+
+namespace relay::client {
+
+void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) {
+  client_.on_socket_event(message.socket, message.event, message.error);
+}
+
+Socket ClientWindow::create_socket() {
+  const platform::SocketHandle socket = sockets_.openStream();
+  return socket == platform::INVALID_SOCKET ? NO_SOCKET : socket;
+}
+
+bool ClientWindow::select_events(Socket socket) {
+  const std::uint16_t events =
+      platform::FD_READ | platform::FD_WRITE | platform::FD_CONNECT | platform::FD_CLOSE;
+  return sockets_.selectEvents(socket, events, [this](const platform::SocketEventMessage& m) {
+    on_socket_event(m);
+  }) != platform::SOCKET_ERROR;
+}
+
+std::optional<std::uint32_t> ClientWindow::parse_address(std::string_view text) {
+  return platform::parseDottedAddress(text);
+}
+
+int ClientWindow::connect(Socket socket, const ServerAddress& address) {
+  return sockets_.connect(socket, platform::Ipv4Address{address.address, address.port});
+}
+
+int ClientWindow::send(Socket socket, std::string_view bytes) {
+  return sockets_.send(socket, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int ClientWindow::receive(Socket socket, std::span<char> buffer) {
+  return sockets_.receive(socket, buffer.data(), static_cast<int>(buffer.size()));
+}
+
+void ClientWindow::shutdown_send(Socket socket) {
+  sockets_.shutdown(socket, platform::SD_SEND);
+}
+
+void ClientWindow::close_socket(Socket socket) {
+  sockets_.close(socket);
+}
+
+int ClientWindow::last_error() const {
+  return sockets_.lastError();
+}
+
+void ClientWindow::post_socket_event(Socket socket, int event, int error) {
+  sockets_.postEvent(
+      [this](const platform::SocketEventMessage& m) { on_socket_event(m); },
+      {socket, static_cast<std::uint16_t>(event), static_cast<std::uint16_t>(error)});
+}
+
+void ClientWindow::post_reply_notice(char letter) {
+  sockets_.loop().post([this, letter] { client_.on_reply_notice(letter); });
+}
+
+}  // namespace relay::client

@@ -1,0 +1,14 @@
+# The client's window, menu and dialogs over the kit's sockets, and the relayclient program.
+add_library(relay_client_app STATIC
+  client_dialogs.cpp client_dialogs.h
+  client_window.cpp client_window.h
+  client_window_sockets.cpp)
+target_link_libraries(relay_client_app PUBLIC relay_client_core relay_widgets kit_sockets)
+
+add_executable(relayclient main.cpp)
+target_link_libraries(relayclient PRIVATE relay_client_app)
+install(TARGETS relayclient)
+
+kit_add_test(NAME relay_client_app_test GUI
+  SOURCES client_dialogs_test.cpp
+  LIBS relay_client_app)
