@@ -87,7 +87,7 @@ StepError Tester::runGenerator(int index, RunPump& pump) {
   TesterState& s = state_;
   if (index == kGenerator1 || index == kGenerator3) s.currentValue += host_.tickCount();
   s.carriedWord = choices_.carriedStart;
-  const unsigned cyclesPerPump = std::clamp(pump.cyclesPerPump(), 1u, BitTally::kMaxPending);
+  const unsigned cyclesPerPump = std::max(pump.cyclesPerPump(), 1u);
   // The flag is tested before the first pump and after every counted value. Between two pumps
   // no handler runs, so it can only have changed in the pump: a stop there still lets that
   // cycle's value be produced and counted.
@@ -113,8 +113,9 @@ StepError Tester::runCycles(int index, unsigned cycles) {
   }
 }
 
-// Steps and counts `cycles` values (at most BitTally::kMaxPending) with the words of the state
-// held in locals, and stops early only when a Generator 1 step fails.
+// Steps and counts `cycles` values with the words of the state held in locals, and stops early
+// only when a Generator 1 step fails. The bits are counted in lanes that are folded into the
+// tallies after every block of BitTally::kMaxPending values.
 template <int Index, bool Plot>
 StepError Tester::runCycles(unsigned cycles) {
   TesterState& s = state_;
@@ -124,37 +125,41 @@ StepError Tester::runCycles(unsigned cycles) {
   std::uint32_t cycleCount = cycleCount_;
   std::uint32_t lastWord = lastWord_;
   const std::uint32_t comparisonWord = s.comparisonWord;
-  BitTally::Lanes lanes{};
   std::uint32_t repeats = 0;
   unsigned counted = 0;
   StepError error = StepError::None;
 
-  for (; counted < cycles; ++counted) {
-    const SideInputs side{cycleCount, lastWord, choices_.sideFlags};
-    StepResult step;
-    if constexpr (Index == kGeneratorMain) {
-      step = stepGeneratorMain(current, random);
-    } else if constexpr (Index == kGenerator1) {
-      step = stepGenerator1(current, side.sideWordA);
-      if (step.error != StepError::None) {
-        error = step.error;
-        break;
+  while (counted < cycles && error == StepError::None) {
+    const unsigned blockEnd = counted + std::min(cycles - counted, BitTally::kMaxPending);
+    BitTally::Lanes lanes{};
+    for (; counted < blockEnd; ++counted) {
+      const SideInputs side{cycleCount, lastWord, choices_.sideFlags};
+      StepResult step;
+      if constexpr (Index == kGeneratorMain) {
+        step = stepGeneratorMain(current, random);
+      } else if constexpr (Index == kGenerator1) {
+        step = stepGenerator1(current, side.sideWordA);
+        if (step.error != StepError::None) {
+          error = step.error;
+          break;
+        }
+      } else if constexpr (Index == kGenerator3) {
+        step = stepGenerator3(current, carried, side);
+      } else {
+        step = stepGenerator2(current, carried, side);
       }
-    } else if constexpr (Index == kGenerator3) {
-      step = stepGenerator3(current, carried, side);
-    } else {
-      step = stepGenerator2(current, carried, side);
+      ++cycleCount;
+      current = step.value;
+      lastWord = step.word;
+      repeats += current == comparisonWord ? 1u : 0u;
+      BitTally::addTo(lanes, current);
+      if constexpr (Plot) {
+        const ScatterPoint point = scatterPointOf(current);
+        host_.plotPoint(point);
+        lastWord = point.colourWord();
+      }
     }
-    ++cycleCount;
-    current = step.value;
-    lastWord = step.word;
-    repeats += current == comparisonWord ? 1u : 0u;
-    BitTally::addTo(lanes, current);
-    if constexpr (Plot) {
-      const ScatterPoint point = scatterPointOf(current);
-      host_.plotPoint(point);
-      lastWord = point.colourWord();
-    }
+    s.bitCounts.merge(lanes);
   }
 
   random_ = random;
@@ -164,7 +169,6 @@ StepError Tester::runCycles(unsigned cycles) {
   lastWord_ = lastWord;
   s.valueCount += counted;
   s.repeatCount += repeats;
-  s.bitCounts.merge(lanes);
   if (counted > 0) s.markCounted();
   return error;
 }

@@ -41,7 +41,7 @@ class RunPump {
   // Handles every window event that is waiting.
   virtual void pump() = 0;
   // A pump that knows nothing can be waiting for a while may ask to be called only before
-  // every n-th cycle (at most BitTally::kMaxPending); the cycles between see no events.
+  // every n-th cycle; the cycles between see no events.
   virtual unsigned cyclesPerPump() const { return 1; }
 };
 

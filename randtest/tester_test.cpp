@@ -183,7 +183,7 @@ TEST_F(Counting, ManualStepXorsADrawnWordIntoTheCurrentValue) {
 using Running = TesterFixture;
 
 TEST_F(Running, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
-  for (unsigned cyclesPerPump : {1u, 255u}) {
+  for (unsigned cyclesPerPump : {1u, 255u, 1000u}) {
     tester.clearCounts();
     EXPECT_EQ(runUntilPump(kGenerator3, 3, cyclesPerPump), StepError::None);
     EXPECT_EQ(state.valueCount, 2 * cyclesPerPump + 1) << cyclesPerPump;
@@ -192,7 +192,8 @@ TEST_F(Running, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
 }
 
 TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
-  // The same run once pumping before every cycle and once before every 255th.
+  // The same run once pumping before every cycle and once before every 300th, which is more
+  // than one block of the counting lanes.
   for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
     SCOPED_TRACE(index);
     std::array<TesterState, 2> results;
@@ -203,7 +204,7 @@ TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
       state.currentValue = 0x12345678u;
       state.plotEnabled = index == kGenerator2;
       host.plotted.clear();
-      const unsigned cyclesPerPump = pass == 0 ? 1u : 255u;
+      const unsigned cyclesPerPump = pass == 0 ? 1u : 300u;
       ScriptedPump pump(
           [&](int n) {
             // Each pump but the first follows the count of the value now current.
@@ -212,15 +213,15 @@ TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
                 recounted[bit] += (state.currentValue >> bit) & 1u;
               }
             }
-            state.running = (n - 1) * cyclesPerPump + 1 < 766;
+            state.running = (n - 1) * cyclesPerPump + 1 < 901;
           },
           cyclesPerPump);
       state.running = true;
       ASSERT_EQ(tester.runGenerator(index, pump), StepError::None);
       results[pass] = state;
     }
-    EXPECT_EQ(results[0].valueCount, 766u);
-    EXPECT_EQ(results[1].valueCount, 766u);
+    EXPECT_EQ(results[0].valueCount, 901u);
+    EXPECT_EQ(results[1].valueCount, 901u);
     EXPECT_EQ(results[0].currentValue, results[1].currentValue);
     EXPECT_EQ(results[0].bitCounts.counts(), results[1].bitCounts.counts());
     EXPECT_EQ(results[0].minCount(), results[1].minCount());
@@ -315,7 +316,7 @@ TEST_F(Running, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
 }
 
 TEST_F(Running, FailedGenerator1StepCountsNothingAndLeavesTheRunFlagSet) {
-  for (unsigned cyclesPerPump : {1u, 255u}) {
+  for (unsigned cyclesPerPump : {1u, 255u, 1000u}) {
     tester.initTester();
     host.ticks = 0;
     state.currentValue = 0x12345678u;

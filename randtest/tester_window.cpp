@@ -130,9 +130,10 @@ class TForm1::Host : public TesterHost {
   TForm1& form_;
 };
 
-// The event handling of a run. A full pass over the event queue costs microseconds, far more
-// than a value, so the queue is looked at about once a millisecond of run time, the clock is
-// read only every few hundred values, and in between nothing can be handled anyway.
+// The event handling of a run. A pass over the event queue costs microseconds and even a
+// clock reading costs far more than a value, so the clock is read only every few thousand
+// values (some microseconds of run time) and the queue is looked at about once a millisecond.
+// Between two looks no event is handled, exactly as if none had been waiting.
 class TForm1::Pump : public RunPump {
  public:
   void pump() override {
@@ -140,7 +141,7 @@ class TForm1::Pump : public RunPump {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastLook_ = std::chrono::steady_clock::now();
   }
-  unsigned cyclesPerPump() const override { return BitTally::kMaxPending; }
+  unsigned cyclesPerPump() const override { return 8192; }
 
  private:
   std::chrono::steady_clock::time_point lastLook_{};

@@ -1,0 +1,143 @@
+// Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
+// (offscreen, both timers running, the bar chart on), through the run loop without a window,
+// and as a plain loop of single steps and counts.
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "fake_tester_host.h"
+#include "tester_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRunMilliseconds = 1200;  // long enough for two display ticks
+
+// CPU time of this thread: on a machine shared with other work, the rate per CPU second shows
+// what the run itself costs, beside the rate per second of wall-clock time.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Totals {
+  double values = 0;
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
+void reportRate(benchmark::State& state, const Totals& totals) {
+  state.counters["values_per_s"] = benchmark::Counter(totals.values / totals.seconds);
+  state.counters["values_per_cpu_s"] = benchmark::Counter(totals.values / totals.cpuSeconds);
+}
+
+// Times one iteration and adds it to the totals.
+template <class Work>
+void timeIteration(benchmark::State& state, Totals& totals, Work work) {
+  const auto start = Clock::now();
+  const double cpuStart = threadCpuSeconds();
+  totals.values += work();
+  const double cpuSeconds = threadCpuSeconds() - cpuStart;
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  state.SetIterationTime(elapsed);
+  totals.seconds += elapsed;
+  totals.cpuSeconds += cpuSeconds;
+}
+
+// A run started from the start button and stopped from a timer handled inside the run.
+void WindowRun(benchmark::State& state) {
+  static randtest::TForm1* form = [] {
+    auto* created = new randtest::TForm1;
+    created->show();
+    return created;
+  }();
+  form->ComboBox1->setCurrentIndex(static_cast<int>(state.range(0)));
+  Totals totals;
+  for (auto _ : state) {
+    form->Button3Click();
+    QTimer::singleShot(kRunMilliseconds, form, [] { form->SpeedButton2Click(); });
+    timeIteration(state, totals, [] {
+      form->SpeedButton1Click();
+      return form->tester().state().valueCount;
+    });
+  }
+  reportRate(state, totals);
+}
+
+// The run loop of the tester with a pump that handles nothing and ends the run after a fixed
+// number of calls, grouped as the window's pump groups its cycles.
+class CountingPump : public randtest::RunPump {
+ public:
+  CountingPump(randtest::TesterState& state, long pumps) : state_(state), left_(pumps) {}
+  void pump() override { state_.running = --left_ > 0; }
+  unsigned cyclesPerPump() const override { return 8192; }
+
+ private:
+  randtest::TesterState& state_;
+  long left_;
+};
+
+void BareRunLoop(benchmark::State& state) {
+  randtest::FakeTesterHost host;
+  randtest::Tester tester(host, {});
+  tester.initTester();
+  Totals totals;
+  for (auto _ : state) {
+    tester.clearCounts();
+    CountingPump pump(tester.state(), 50000);
+    tester.state().running = true;
+    timeIteration(state, totals, [&] {
+      tester.runGenerator(static_cast<int>(state.range(0)), pump);
+      return tester.state().valueCount;
+    });
+  }
+  reportRate(state, totals);
+}
+
+// One step and one count per value through the tester's single-value operations.
+void StepAndCount(benchmark::State& state) {
+  randtest::FakeTesterHost host;
+  randtest::Tester tester(host, {});
+  tester.initTester();
+  const int index = static_cast<int>(state.range(0));
+  constexpr long kValues = 50000000;
+  Totals totals;
+  for (auto _ : state) {
+    tester.clearCounts();
+    timeIteration(state, totals, [&] {
+      for (long i = 0; i < kValues; ++i) {
+        tester.stepGenerator(index, tester.nextSideInputs());
+        tester.accountValue();
+      }
+      benchmark::DoNotOptimize(tester.state().maxCount());
+      return static_cast<double>(kValues);
+    });
+  }
+  reportRate(state, totals);
+}
+
+void generatorArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("generator")->Arg(randtest::kGeneratorMain)->Arg(randtest::kGenerator3);
+  benchmark->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(WindowRun)->Apply(generatorArguments);
+BENCHMARK(BareRunLoop)->Apply(generatorArguments);
+BENCHMARK(StepAndCount)->Apply(generatorArguments);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
