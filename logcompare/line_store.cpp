@@ -13,10 +13,11 @@ LineStore LineStore::FromBytes(std::string bytes) {
   store.rows_.clear();
   const char* const begin = store.loaded_.data();
   const std::size_t size = store.loaded_.size();
+  // One row per LF is exact for LF and CR LF files, and only a first guess for CR files.
+  store.rows_.reserve(static_cast<std::size_t>(std::count(begin, begin + size, '\n')) + 1);
   std::size_t rowStart = 0;
   std::size_t pos = 0;
   while (pos < size) {
-    // memchr-free scan: both CR and LF end a line, so look at each byte once.
     const char byte = begin[pos];
     if (byte != '\r' && byte != '\n') {
       ++pos;

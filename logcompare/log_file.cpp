@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace logcompare {
 namespace {
 
@@ -17,6 +19,11 @@ std::optional<LineStore> LoadLogFile(const std::string& path) {
   FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
   std::string bytes;
+  // The size known in advance saves regrowing the buffer; it is only a hint.
+  struct stat status {};
+  if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char chunk[1 << 16];
   // Reads until the end rather than trusting the size, so pipes and growing files work too;
   // a folder opens on some systems but fails here.
