@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -101,6 +102,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ToolButton2->setIcon(ImageList1[kImageClear]);
   ToolButton2->setAutoRaise(true);
   ToolButton2->setFixedSize(kToolButtonSize);
+  // Tool buttons never take the focus, so a click leaves it in the log the user was in.
+  ToolButton1->setFocusPolicy(Qt::NoFocus);
+  ToolButton2->setFocusPolicy(Qt::NoFocus);
   ToolBar1->addWidget(ToolButton1);
   ToolBar1->addWidget(ToolButton3);
   ToolBar1->addWidget(ToolButton2);
@@ -118,6 +122,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   PageControl1->addTab(TabSheet1, kCaptionA);
   PageControl1->addTab(TabSheet2, kCaptionB);
   PageControl1->addTab(TabSheet3, kCaptionResult);
+  // A click on a tab puts the focus on the tab strip, where a drop loads nothing.
+  PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
   BitBtn1 = new QPushButton(TabSheet3);
   BitBtn1->setIcon(QIcon(window_pictures::floppyDisk()));
@@ -204,6 +210,7 @@ void TForm1::StartComparison() {
   if (!ran) return;
   Memo3->textChanged();
   if (closeAfterRun_) {
+    closeAfterRun_ = false;
     close();
     return;
   }

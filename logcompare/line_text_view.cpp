@@ -16,6 +16,8 @@ constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
 
 // Display columns of `row` up to byte `end`.
 std::size_t displayColumn(std::string_view row, std::size_t end) {
+  end = std::min(end, row.size());
+  if (row.substr(0, end).find('\t') == std::string_view::npos) return end;
   std::size_t column = 0;
   for (std::size_t i = 0; i < end && i < row.size(); ++i) {
     column = row[i] == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
