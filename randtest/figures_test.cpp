@@ -8,7 +8,7 @@
 namespace randtest {
 namespace {
 
-TEST(Figures, GeneralNumberFormat) {
+TEST(RandtestSpreadText, GeneralNumberFormat) {
   struct Case {
     long double value;
     char separator;
@@ -32,7 +32,7 @@ TEST(Figures, GeneralNumberFormat) {
   }
 }
 
-struct FiguresFixture : ::testing::Test {
+struct RandtestFigures : ::testing::Test {
   FakeTesterHost host;
   Tester tester{host, {}};
   TesterState& state = tester.state();
@@ -46,7 +46,7 @@ struct FiguresFixture : ::testing::Test {
   }
 };
 
-TEST_F(FiguresFixture, TextsOfTheState) {
+TEST_F(RandtestFigures, TextsOfTheState) {
   state.currentValue = 0x00ABCDEFu;
   state.initialValue = 0x0000001Fu;
   state.repeatCount = 3;
@@ -63,7 +63,7 @@ TEST_F(FiguresFixture, TextsOfTheState) {
   EXPECT_EQ(figures.repeatText, "3");
 }
 
-TEST_F(FiguresFixture, SpreadAndPercentages) {
+TEST_F(RandtestFigures, SpreadAndPercentages) {
   struct Case {
     std::uint32_t low, high, valueCount;
     const char* spread;
@@ -87,7 +87,7 @@ TEST_F(FiguresFixture, SpreadAndPercentages) {
   }
 }
 
-TEST_F(FiguresFixture, SpreadUsesTheLocaleSeparator) {
+TEST_F(RandtestFigures, SpreadUsesTheLocaleSeparator) {
   setTallies(1, 2, 8);
   EXPECT_EQ(tester.makeFigures(',').spreadText, "12,5");
 }

@@ -9,7 +9,7 @@ namespace randtest {
 namespace {
 
 // The reference steps: every generator, the draws and the scatter point, from set inputs.
-TEST(GeneratorSteps, ReferenceTable) {
+TEST(RandtestGeneratorSteps, ReferenceTable) {
   enum class Kind { Below65536, BelowMax, DrawWord, Generator, Scatter };
   struct Case {
     const char* what;
@@ -88,7 +88,7 @@ TEST(GeneratorSteps, ReferenceTable) {
   }
 }
 
-TEST(GeneratorSteps, ScatterColoursReachTheirLargestValues) {
+TEST(RandtestGeneratorSteps, ScatterColoursReachTheirLargestValues) {
   const ScatterPoint point = scatterPointOf(0xFFFFFFFFu);
   EXPECT_EQ(point.x, 255);
   EXPECT_EQ(point.y, 255);
@@ -97,7 +97,7 @@ TEST(GeneratorSteps, ScatterColoursReachTheirLargestValues) {
   EXPECT_EQ(point.blue, 252);
 }
 
-TEST(GeneratorSteps, Generator1DivisionRefusesZeroDivisorAndWideQuotient) {
+TEST(RandtestGeneratorSteps, Generator1DivisionRefusesZeroDivisorAndWideQuotient) {
   struct Case {
     std::uint32_t dividend;
     std::uint32_t divisor;
@@ -122,7 +122,7 @@ TEST(GeneratorSteps, Generator1DivisionRefusesZeroDivisorAndWideQuotient) {
   EXPECT_STREQ(stepErrorText(StepError::IntegerOverflow), "Integer overflow");
 }
 
-TEST(GeneratorSteps, Generator1FromZeroYieldsNoValue) {
+TEST(RandtestGeneratorSteps, Generator1FromZeroYieldsNoValue) {
   const StepResult result = stepGenerator1(0, 7);
   EXPECT_EQ(result.error, StepError::DivisionByZero);
   EXPECT_EQ(result.value, 0u);

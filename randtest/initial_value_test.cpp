@@ -8,7 +8,7 @@
 namespace randtest {
 namespace {
 
-TEST(InitialValue, AcceptsHexadecimalOfUpToEightSignificantDigits) {
+TEST(RandtestInitialValue, AcceptsHexadecimalOfUpToEightSignificantDigits) {
   struct Case {
     const char* text;
     std::uint32_t value;
@@ -30,7 +30,7 @@ TEST(InitialValue, AcceptsHexadecimalOfUpToEightSignificantDigits) {
   }
 }
 
-TEST(InitialValue, RefusesOtherTextsWithTheTrimmedUpperCaseText) {
+TEST(RandtestInitialValue, RefusesOtherTextsWithTheTrimmedUpperCaseText) {
   struct Case {
     const char* text;
     const char* message;
@@ -56,7 +56,7 @@ TEST(InitialValue, RefusesOtherTextsWithTheTrimmedUpperCaseText) {
   }
 }
 
-TEST(InitialValue, SetChangesOnlyTheInitialValueAndKeepsItOnFailure) {
+TEST(RandtestInitialValue, SetChangesOnlyTheInitialValueAndKeepsItOnFailure) {
   FakeTesterHost host;
   Tester tester(host, {});
   tester.state().currentValue = 0x11111111u;

@@ -43,9 +43,9 @@ struct TesterFixture : ::testing::Test {
   }
 };
 
-using Seeding = TesterFixture;
+using RandtestSeeding = TesterFixture;
 
-TEST_F(Seeding, SeedIsTheMillisecondOfTheUtcDay) {
+TEST_F(RandtestSeeding, SeedIsTheMillisecondOfTheUtcDay) {
   struct Case {
     TimeOfDay time;
     std::uint32_t seed;
@@ -62,7 +62,7 @@ TEST_F(Seeding, SeedIsTheMillisecondOfTheUtcDay) {
   }
 }
 
-TEST_F(Seeding, CreationDrawsCurrentThenInitialAndCountsNothing) {
+TEST_F(RandtestSeeding, CreationDrawsCurrentThenInitialAndCountsNothing) {
   count({0xFFFFFFFFu});
   state.running = true;
   host.time = {0, 0, 0, 0};
@@ -78,9 +78,9 @@ TEST_F(Seeding, CreationDrawsCurrentThenInitialAndCountsNothing) {
   EXPECT_FALSE(state.plotEnabled);
 }
 
-using Counting = TesterFixture;
+using RandtestCounting = TesterFixture;
 
-TEST_F(Counting, TalliesAndFiguresAfterFirstValues) {
+TEST_F(RandtestCounting, TalliesAndFiguresAfterFirstValues) {
   struct Case {
     std::vector<std::uint32_t> values;
     std::uint32_t bit0;
@@ -109,7 +109,7 @@ TEST_F(Counting, TalliesAndFiguresAfterFirstValues) {
   EXPECT_EQ(figures.minPercent, 50);
 }
 
-TEST_F(Counting, MinimumStopsAt2147483647AndSumWrapsModulo2To32) {
+TEST_F(RandtestCounting, MinimumStopsAt2147483647AndSumWrapsModulo2To32) {
   for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 0x80000000u);
   count({0x00000000u});
   EXPECT_EQ(state.minCount(), 0x7FFFFFFFu);
@@ -121,7 +121,7 @@ TEST_F(Counting, MinimumStopsAt2147483647AndSumWrapsModulo2To32) {
   EXPECT_EQ(state.averageCount(), 1u);
 }
 
-TEST_F(Counting, TalliesStayExactPastTheWidthOfTheirLanes) {
+TEST_F(RandtestCounting, TalliesStayExactPastTheWidthOfTheirLanes) {
   // Each lane is one byte wide; a thousand values must still come out exactly.
   std::array<std::uint32_t, 32> expected{};
   std::uint32_t value = 0x9E3779B9u;
@@ -136,7 +136,7 @@ TEST_F(Counting, TalliesStayExactPastTheWidthOfTheirLanes) {
   for (unsigned bit = 0; bit < 32; ++bit) EXPECT_EQ(state.bitCounts.count(bit), expected[bit]);
 }
 
-TEST_F(Counting, ClearEmptiesCountsButKeepsFiguresUntilTheNextValue) {
+TEST_F(RandtestCounting, ClearEmptiesCountsButKeepsFiguresUntilTheNextValue) {
   count({0x00000001u, 0xFFFFFFFFu});
   const std::uint32_t current = state.currentValue;
   const std::uint32_t initial = state.initialValue;
@@ -162,7 +162,7 @@ TEST_F(Counting, ClearEmptiesCountsButKeepsFiguresUntilTheNextValue) {
   EXPECT_EQ(state.averageCount(), 0u);
 }
 
-TEST_F(Counting, PlottingHandsEveryCountedValueToThePicture) {
+TEST_F(RandtestCounting, PlottingHandsEveryCountedValueToThePicture) {
   count({0x12345678u});
   EXPECT_TRUE(host.plotted.empty());
   state.plotEnabled = true;
@@ -172,7 +172,7 @@ TEST_F(Counting, PlottingHandsEveryCountedValueToThePicture) {
   EXPECT_EQ(host.plotted[0].y, 0x12);
 }
 
-TEST_F(Counting, ManualStepXorsADrawnWordIntoTheCurrentValue) {
+TEST_F(RandtestCounting, ManualStepXorsADrawnWordIntoTheCurrentValue) {
   tester.random().RandomSeed = 0;
   state.currentValue = 0x0000FFFFu;
   tester.manualStep();
@@ -180,9 +180,9 @@ TEST_F(Counting, ManualStepXorsADrawnWordIntoTheCurrentValue) {
   EXPECT_EQ(state.valueCount, 1u);
 }
 
-using Running = TesterFixture;
+using RandtestRunning = TesterFixture;
 
-TEST_F(Running, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
+TEST_F(RandtestRunning, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
   for (unsigned cyclesPerPump : {1u, 255u, 1000u}) {
     tester.clearCounts();
     EXPECT_EQ(runUntilPump(kGenerator3, 3, cyclesPerPump), StepError::None);
@@ -191,7 +191,7 @@ TEST_F(Running, StopInAPumpLetsExactlyOneMoreValueBeCounted) {
   }
 }
 
-TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
+TEST_F(RandtestRunning, GroupedCyclesGiveWhatSingleCyclesGive) {
   // The same run once pumping before every cycle and once before every 300th, which is more
   // than one block of the counting lanes.
   for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
@@ -235,7 +235,7 @@ TEST_F(Running, GroupedCyclesGiveWhatSingleCyclesGive) {
   }
 }
 
-TEST_F(Running, Generators1And3StartByAddingTheTickCount) {
+TEST_F(RandtestRunning, Generators1And3StartByAddingTheTickCount) {
   struct Case {
     int index;
     bool addsTicks;
@@ -265,7 +265,7 @@ TEST_F(Running, Generators1And3StartByAddingTheTickCount) {
   }
 }
 
-TEST_F(Running, Generator4RunsExactlyAsGenerator2) {
+TEST_F(RandtestRunning, Generator4RunsExactlyAsGenerator2) {
   std::array<std::uint32_t, 2> values{};
   for (int pass = 0; pass < 2; ++pass) {
     state.currentValue = 0xCAFEF00Du;
@@ -276,7 +276,7 @@ TEST_F(Running, Generator4RunsExactlyAsGenerator2) {
   EXPECT_EQ(values[0], values[1]);
 }
 
-TEST_F(Running, SideWordBIsThePreviousWordOrThePlottedColour) {
+TEST_F(RandtestRunning, SideWordBIsThePreviousWordOrThePlottedColour) {
   // Two cycles of Generator 2: the second one's sideWordB is the first one's working word, or
   // the colour word of the point the first one plotted.
   for (bool plot : {false, true}) {
@@ -292,7 +292,7 @@ TEST_F(Running, SideWordBIsThePreviousWordOrThePlottedColour) {
   }
 }
 
-TEST_F(Running, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
+TEST_F(RandtestRunning, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
   std::uint32_t expectedAfterManualStep = 0;
   std::uint32_t countAfterClear = 1;
   ScriptedPump pump([&](int n) {
@@ -315,7 +315,7 @@ TEST_F(Running, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
   EXPECT_EQ(state.valueCount, 2u);  // the cycles after the third pump and after the fourth
 }
 
-TEST_F(Running, FailedGenerator1StepCountsNothingAndLeavesTheRunFlagSet) {
+TEST_F(RandtestRunning, FailedGenerator1StepCountsNothingAndLeavesTheRunFlagSet) {
   for (unsigned cyclesPerPump : {1u, 255u, 1000u}) {
     tester.initTester();
     host.ticks = 0;

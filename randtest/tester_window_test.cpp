@@ -26,7 +26,7 @@ const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kYellow = qRgb(255, 255, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 
-struct TesterWindow : ::testing::Test {
+struct RandtestWindow : ::testing::Test {
   TForm1 form;
   TesterState& state = form.tester().state();
 
@@ -79,7 +79,7 @@ struct TesterWindow : ::testing::Test {
   }
 };
 
-TEST_F(TesterWindow, CreationShowsTheDrawnWordsAndTheStoredTexts) {
+TEST_F(RandtestWindow, CreationShowsTheDrawnWordsAndTheStoredTexts) {
   EXPECT_EQ(form.windowTitle(), "Test Random");
   EXPECT_EQ(form.size(), QSize(534, 326));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
@@ -105,7 +105,7 @@ TEST_F(TesterWindow, CreationShowsTheDrawnWordsAndTheStoredTexts) {
   EXPECT_EQ(state.valueCount, 0u);
 }
 
-TEST_F(TesterWindow, NotesPageShowsTheEightBulgarianLines) {
+TEST_F(RandtestWindow, NotesPageShowsTheEightBulgarianLines) {
   const QStringList lines = form.Memo1->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 8);
   EXPECT_EQ(lines[0], QString::fromUtf8("равномерност на битовете - честота"));
@@ -115,7 +115,7 @@ TEST_F(TesterWindow, NotesPageShowsTheEightBulgarianLines) {
   EXPECT_TRUE(form.Memo1->isReadOnly());
 }
 
-TEST_F(TesterWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
+TEST_F(RandtestWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
   form.Timer1Timer();
   for (int x = 1; x <= 96; ++x) {
     EXPECT_EQ(firstYellowRow(x), 100) << x;
@@ -128,7 +128,7 @@ TEST_F(TesterWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
   EXPECT_EQ(form.ProgressBar1->value(), 0);
 }
 
-TEST_F(TesterWindow, BarsAndAverageLineFollowTheTallies) {
+TEST_F(RandtestWindow, BarsAndAverageLineFollowTheTallies) {
   // Lowest 0 and highest 100: one row per unit of tally.
   std::array<std::uint32_t, 32> tallies;
   tallies.fill(100);
@@ -160,7 +160,7 @@ TEST_F(TesterWindow, BarsAndAverageLineFollowTheTallies) {
   EXPECT_EQ(form.ProgressBar2->value(), 0);
 }
 
-TEST_F(TesterWindow, TalliesBelowTheKeptMinimumRunToTheTopOfTheField) {
+TEST_F(RandtestWindow, TalliesBelowTheKeptMinimumRunToTheTopOfTheField) {
   count({0xFFFFFFFEu, 0xFFFFFFFFu});  // lowest tally 1
   form.Button3Click();                // the tallies are 0, the lowest stays 1 until the next count
   form.Timer1Timer();
@@ -168,7 +168,7 @@ TEST_F(TesterWindow, TalliesBelowTheKeptMinimumRunToTheTopOfTheField) {
   expectRedFrame();
 }
 
-TEST_F(TesterWindow, UncheckedChartKeepsItsLastPictureWhileFiguresChange) {
+TEST_F(RandtestWindow, UncheckedChartKeepsItsLastPictureWhileFiguresChange) {
   form.Timer1Timer();
   const QImage drawn = chart().copy();
   QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
@@ -180,7 +180,7 @@ TEST_F(TesterWindow, UncheckedChartKeepsItsLastPictureWhileFiguresChange) {
   EXPECT_EQ(form.ProgressBar1->value(), 100);
 }
 
-TEST_F(TesterWindow, ScatterPointsAndTheirSwitch) {
+TEST_F(RandtestWindow, ScatterPointsAndTheirSwitch) {
   form.PageControl1->setCurrentIndex(1);
   count({0x12345678u});  // plotting is off: nothing drawn
   EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(255, 255, 255));
@@ -204,7 +204,7 @@ TEST_F(TesterWindow, ScatterPointsAndTheirSwitch) {
   EXPECT_TRUE(form.Timer2->isActive());
 }
 
-TEST_F(TesterWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {
+TEST_F(RandtestWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {
   const std::uint32_t current = state.currentValue;
   form.Edit3->clear();
   QTest::keyClicks(form.Edit3, "1a2b");
@@ -231,7 +231,7 @@ TEST_F(TesterWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {
   EXPECT_EQ(form.Edit3->text(), "00001A2B");
 }
 
-TEST_F(TesterWindow, ManualStepShowsValueAndCountAtOnce) {
+TEST_F(RandtestWindow, ManualStepShowsValueAndCountAtOnce) {
   const std::uint32_t before = state.currentValue;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
   EXPECT_NE(state.currentValue, before);
@@ -240,7 +240,7 @@ TEST_F(TesterWindow, ManualStepShowsValueAndCountAtOnce) {
   EXPECT_EQ(form.Edit4->text(), "12345678");  // the rest waits for the display tick
 }
 
-TEST_F(TesterWindow, RunKeepsTheWindowLiveUntilStopped) {
+TEST_F(RandtestWindow, RunKeepsTheWindowLiveUntilStopped) {
   for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
     SCOPED_TRACE(index);
     bool stopVisibleDuringRun = false;
@@ -263,13 +263,13 @@ TEST_F(TesterWindow, RunKeepsTheWindowLiveUntilStopped) {
   }
 }
 
-TEST_F(TesterWindow, ClosingTheWindowEndsTheRun) {
+TEST_F(RandtestWindow, ClosingTheWindowEndsTheRun) {
   runWith(kGenerator3, 100, [&] { form.close(); });
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(TesterWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
+TEST_F(RandtestWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
   runWith(kGenerator1, 50, [&] { state.currentValue = 0; });
   const auto shown = platform::takeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
@@ -283,7 +283,7 @@ TEST_F(TesterWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
   EXPECT_EQ(state.valueCount, counted);
 }
 
-TEST_F(TesterWindow, Screenshot) {
+TEST_F(RandtestWindow, Screenshot) {
   runWith(kGenerator3, 1100, [&] { clickStop(); });
   form.Timer1Timer();
   const QImage shot = form.grab().toImage();
