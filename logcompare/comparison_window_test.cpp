@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,13 +161,22 @@ TEST_F(ComparisonWindowTest, OneFileLoadsIntoTheFocusedLogWithoutComparing) {
 }
 
 TEST_F(ComparisonWindowTest, ADropWithTheFocusOutsideTheLogsChangesNothing) {
-  form_.pages()->setCurrentIndex(2);
-  form_.result()->setFocus();
-  drop({writeFile("a.log", kLogA), writeFile("b.log", kLogB)});
-  EXPECT_EQ(form_.logA()->text().LineCount(), 0u);
-  EXPECT_EQ(form_.logB()->text().LineCount(), 0u);
-  EXPECT_EQ(tabText(0), "Log A");
-  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+  const std::vector<std::pair<const char*, std::function<void()>>> placesOfFocus = {
+      {"result page",
+       [this] {
+         form_.pages()->setCurrentIndex(2);
+         form_.result()->setFocus();
+       }},
+      {"tab strip", [this] { form_.pages()->tabBar()->setFocus(); }},
+  };
+  for (const auto& [place, giveFocus] : placesOfFocus) {
+    giveFocus();
+    drop({writeFile("a.log", kLogA), writeFile("b.log", kLogB)});
+    EXPECT_EQ(form_.logA()->text().LineCount(), 0u) << place;
+    EXPECT_EQ(form_.logB()->text().LineCount(), 0u) << place;
+    EXPECT_EQ(tabText(0), "Log A") << place;
+    EXPECT_EQ(form_.result()->text().LineCount(), 0u) << place;
+  }
 }
 
 TEST_F(ComparisonWindowTest, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) {

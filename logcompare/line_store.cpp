@@ -50,11 +50,33 @@ std::string_view LineStore::LineAt(std::size_t index) const {
 LineStore::RowRef LineStore::StoreEdited(std::string_view text) {
   const RowRef ref{edited_.size() | kEditedBit, text.size()};
   edited_.append(text);
+  liveEditedBytes_ += text.size();
   return ref;
+}
+
+std::size_t LineStore::EditedBytes(const RowRef& ref) const {
+  return (ref.offset & kEditedBit) ? ref.length : 0;
+}
+
+void LineStore::CompactEdited() {
+  constexpr std::size_t kSlack = 1 << 20;
+  if (edited_.size() <= 2 * liveEditedBytes_ + kSlack) return;
+  std::string compacted;
+  compacted.reserve(liveEditedBytes_);
+  for (RowRef& ref : rows_) {
+    if (!(ref.offset & kEditedBit)) continue;
+    const std::size_t offset = compacted.size();
+    compacted.append(edited_, ref.offset & ~kEditedBit, ref.length);
+    ref.offset = offset | kEditedBit;
+  }
+  edited_ = std::move(compacted);
 }
 
 void LineStore::ReplaceRows(std::size_t first, std::size_t count,
                             const std::vector<std::string>& newRows) {
+  for (std::size_t row = first; row < first + count; ++row) {
+    liveEditedBytes_ -= EditedBytes(rows_[row]);
+  }
   std::vector<RowRef> refs;
   refs.reserve(newRows.size());
   for (const std::string& row : newRows) refs.push_back(StoreEdited(row));
@@ -68,6 +90,7 @@ void LineStore::ReplaceRows(std::size_t first, std::size_t count,
     rows_.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(count));
   }
   if (rows_.empty()) rows_.push_back({0, 0});
+  CompactEdited();
 }
 
 void LineStore::Clear() {
@@ -75,12 +98,14 @@ void LineStore::Clear() {
   loaded_.shrink_to_fit();
   edited_.clear();
   edited_.shrink_to_fit();
+  liveEditedBytes_ = 0;
   rows_.assign(1, RowRef{0, 0});
 }
 
 void LineStore::AppendLine(std::string_view line) {
   // The text gets a break after its last row first, unless it already ends with one.
   if (rows_.back().length != 0) rows_.push_back({0, 0});
+  liveEditedBytes_ -= EditedBytes(rows_.back());
   rows_.back() = StoreEdited(line);
   rows_.push_back({0, 0});
 }

@@ -45,9 +45,13 @@ class LineStore : public LineSource, public ResultList {
   static constexpr std::uint64_t kEditedBit = std::uint64_t{1} << 63;
 
   RowRef StoreEdited(std::string_view text);
+  std::size_t EditedBytes(const RowRef& ref) const;
+  // Drops the bytes of rows replaced since, once they outweigh the rows still in use.
+  void CompactEdited();
 
-  std::string loaded_;  // the bytes the text was created from, never changed
-  std::string edited_;  // rows written since, appended one after another
+  std::string loaded_;               // the bytes the text was created from, never changed
+  std::string edited_;               // rows written since, appended one after another
+  std::size_t liveEditedBytes_ = 0;  // the part of edited_ that rows still refer to
   std::vector<RowRef> rows_;
 };
 

@@ -78,5 +78,17 @@ TEST(LineStoreTest, ReplacingRowsKeepsTheRest) {
   EXPECT_EQ(RowsOf(store), (std::vector<std::string>{""}));
 }
 
+TEST(LineStoreTest, EditingALongRowManyTimesKeepsEveryRowIntact) {
+  const std::string longRow(100000, 'x');
+  LineStore store = LineStore::FromBytes("first\n" + longRow + "\nlast");
+  std::string expected = longRow;
+  for (int edit = 0; edit < 200; ++edit) {
+    expected.push_back(static_cast<char>('a' + edit % 26));
+    store.ReplaceRows(1, 1, {expected});
+    store.ReplaceRows(0, 1, {"first"});
+  }
+  EXPECT_EQ(RowsOf(store), (std::vector<std::string>{"first", expected, "last"}));
+}
+
 }  // namespace
 }  // namespace logcompare

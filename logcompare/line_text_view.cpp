@@ -346,6 +346,10 @@ void LineTextView::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) setCaret(positionAt(event->position().toPoint()), true);
 }
 
+void LineTextView::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+}
+
 void LineTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   // Selects the word under the pointer: a run of bytes other than blanks and controls.
