@@ -1,6 +1,10 @@
 // The socket half of the client window's platform: the kit's sockets, with the client's own
 // events queued behind the socket events on the same event loop.
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "platform/socket_address.h"
 #include "relay/client/client_window.h"
 
@@ -12,7 +16,12 @@ void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) 
 
 Socket ClientWindow::create_socket() {
   const platform::SocketHandle socket = sockets_.openStream();
-  return socket == platform::INVALID_SOCKET ? NO_SOCKET : socket;
+  if (socket == platform::INVALID_SOCKET) return NO_SOCKET;
+  // A long message goes out in several sends, and the server forwards it whole only while all
+  // of it is waiting when it reads: no piece may be held back until the first is acknowledged.
+  const int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return socket;
 }
 
 bool ClientWindow::select_events(Socket socket) {

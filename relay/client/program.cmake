@@ -10,5 +10,9 @@ target_link_libraries(relayclient PRIVATE relay_client_app)
 install(TARGETS relayclient)
 
 kit_add_test(NAME relay_client_app_test GUI
-  SOURCES client_dialogs_test.cpp
+  SOURCES client_dialogs_test.cpp client_window_test.cpp
   LIBS relay_client_app)
+
+kit_add_test(NAME relay_client_end_to_end_test GUI
+  SOURCES client_end_to_end_test.cpp
+  LIBS relay_client_app relay_server_app)

@@ -1,0 +1,229 @@
+// Two client windows and a relay server in one event loop, over loopback TCP: the normal
+// exchange with its exact log lines, titles and menus at each step, a message longer than one
+// receive, and the ends of a connection.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <memory>
+
+#include "platform/message_box.h"
+#include "relay/client/client_gui_test_support.h"
+#include "relay/client/client_window.h"
+#include "relay/server/server_window.h"
+
+namespace relay::client {
+namespace {
+
+using testing::answer_next_dialog;
+using ::testing::ElementsAreArray;
+using testing::enabled_items;
+using testing::log_lines;
+using Items = std::set<std::string>;
+using Lines = std::vector<std::string>;
+
+const Items kNotConnected = {"&Connect", "Sa&ve As", "E&xit"};
+const Items kConnected = {"&Log In", "Sa&ve As", "E&xit"};
+const Items kLoggedIn = {"&Who", "&Send", "Log &Out", "Sa&ve As", "E&xit"};
+
+// One user's client window, and how much of its log the test has looked at.
+struct User {
+  std::unique_ptr<ClientWindow> window;
+  std::size_t seen = 0;
+};
+
+class RelayClientEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.is_listening());
+    server.log_view().set_echo(nullptr);
+    server.show();
+    for (User* user : {&alice, &bob}) {
+      user->window = std::make_unique<ClientWindow>(server.listening_port());
+      user->window->log_view().set_echo(nullptr);
+      user->window->show();
+    }
+    platform::takeShownMessages();
+  }
+
+  // Waits until the user's log has grown by the expected lines and the window shows `title`
+  // and `items`, then checks that exactly those lines came.
+  void expect_step(User& user, const Lines& lines, const std::string& title, const Items& items) {
+    ClientWindow& w = *user.window;
+    const bool settled = QTest::qWaitFor([&] {
+      return log_lines(w).size() >= user.seen + lines.size() &&
+             w.windowTitle().toStdString() == title && enabled_items(w) == items;
+    });
+    EXPECT_TRUE(settled);
+    QTest::qWait(20);  // nothing more may follow
+    const Lines all = log_lines(w);
+    EXPECT_THAT(Lines(all.begin() + static_cast<long>(std::min(user.seen, all.size())), all.end()),
+                ElementsAreArray(lines));
+    EXPECT_EQ(w.windowTitle().toStdString(), title);
+    EXPECT_EQ(enabled_items(w), items);
+    user.seen = all.size();
+  }
+
+  static void choose(User& user, MenuItem item, std::function<void(QDialog&)> answer = {}) {
+    if (answer) answer_next_dialog(std::move(answer));
+    QAction* action = user.window->action(item);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+  }
+
+  static void type_and_confirm(QDialog& dialog, const char* edit, const QString& text) {
+    auto* line = dialog.findChild<QLineEdit*>(QLatin1String(edit));
+    line->setText(text);
+    QTest::keyClick(line, Qt::Key_Return);
+  }
+
+  void connect(User& user) {
+    choose(user, MenuItem::Connect,
+           [](QDialog& d) { type_and_confirm(d, "serverAddress", QStringLiteral("127.0.0.1")); });
+    expect_step(user, {"Connection host addr: 127.0.0.1", "Server connected: Please login."},
+                "KOVEN Relay Client - Not Logged In", kConnected);
+  }
+
+  void log_in(User& user, const std::string& name) {
+    const QString typed = QString::fromStdString(name);
+    choose(user, MenuItem::LogIn, [typed](QDialog& d) { type_and_confirm(d, "loginName", typed); });
+    expect_step(user,
+                {"Logging in as : " + name, "Login status: Welcome to my world, " + name + "!"},
+                "KOVEN Relay Client - " + name, kLoggedIn);
+  }
+
+  void send(User& user, const QString& recipient, const QString& text) {
+    choose(user, MenuItem::Send, [recipient, text](QDialog& d) {
+      d.findChild<QLineEdit*>(QStringLiteral("recipient"))->setText(recipient);
+      d.findChild<QPlainTextEdit*>(QStringLiteral("messageText"))->setPlainText(text);
+      QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("recipient")), Qt::Key_Return);
+    });
+  }
+
+  // Logs out; the close can be reported more than once (the client's own close event and the
+  // socket's), so any further lines must all be that one.
+  void log_out(User& user, const std::string& name) {
+    choose(user, MenuItem::LogOut);
+    expect_step(user,
+                {"Sending 'goodbye'", "Connection status: Goodbye, " + name + ", have a nice day!",
+                 "Socket close request"},
+                "KOVEN Relay Client - Not Logged In", kNotConnected);
+    QTest::qWait(50);
+    const Lines all = log_lines(*user.window);
+    for (std::size_t i = user.seen; i < all.size(); ++i) EXPECT_EQ(all[i], "Socket close request");
+    user.seen = all.size();
+  }
+
+  ServerWindow server{0};
+  User alice;
+  User bob;
+};
+
+// A text of more than two receives that passes the server unchanged: the server trims every
+// chunk it reads, so no blank may stand at a chunk's edge.
+QString long_text() {
+  QString text;
+  for (int i = 0; text.size() < 3000; ++i) text += QStringLiteral("word%1 ").arg(i);
+  text = text.left(3000);
+  for (int edge : {1018, 1019, 2042, 2043, 2999}) text[edge] = QLatin1Char('x');
+  return text;
+}
+
+void save_screenshot(QWidget& window) {
+  const QByteArray folder = qgetenv("KIT_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(QString::fromLocal8Bit(folder));
+  window.grab().save(
+      QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("relayclient.png")));
+}
+
+TEST_F(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
+  connect(alice);
+  connect(bob);
+  log_in(alice, "alice");
+  log_in(bob, "bob");
+
+  choose(alice, MenuItem::Who);
+  expect_step(alice, {"Submitting request for 'Who' list", "Server info: alice bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+
+  send(alice, QStringLiteral("bob"), QStringLiteral("Hello, bob!\nSee you at noon."));
+  expect_step(alice, {"Sending message to: bob", "Forwarding data to: bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  // The line break travels as CR LF and shows as two lines of the log.
+  expect_step(bob, {"Msg from alice: ", "Hello, bob!", "See you at noon.", "Msg end"},
+              "KOVEN Relay Client - bob", kLoggedIn);
+
+  const QString text = long_text();
+  send(alice, QStringLiteral(" bob "), text);
+  expect_step(alice, {"Sending message to: bob", "Forwarding data to: bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  expect_step(bob, {"Msg from alice: ", text.toStdString(), "Msg end"}, "KOVEN Relay Client - bob",
+              kLoggedIn);
+
+  send(bob, QStringLiteral("alice"), QStringLiteral("Thanks!"));
+  expect_step(bob, {"Sending message to: alice", "Forwarding data to: alice"},
+              "KOVEN Relay Client - bob", kLoggedIn);
+  expect_step(alice, {"Msg from bob: ", "Thanks!", "Msg end"}, "KOVEN Relay Client - alice",
+              kLoggedIn);
+  save_screenshot(*alice.window);
+
+  log_out(alice, "alice");
+  log_out(bob, "bob");
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+TEST_F(RelayClientEndToEnd, WarningsNameTheWindowTitle) {
+  connect(alice);
+  log_in(alice, "alice");
+  send(alice, QStringLiteral("  "), QStringLiteral("hi"));
+  send(alice, QStringLiteral("bob"), QStringLiteral("\n\n"));
+  std::vector<platform::ShownMessage> shown;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (platform::ShownMessage& m : platform::takeShownMessages()) shown.push_back(m);
+    return shown.size() >= 2;
+  }));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, "KOVEN Relay Client - alice");
+  EXPECT_EQ(shown[0].text, "Recipient name missing");
+  EXPECT_EQ(shown[1].caption, "KOVEN Relay Client - alice");
+  EXPECT_EQ(shown[1].text, "Cannot send empty buffer message");
+  expect_step(alice, {}, "KOVEN Relay Client - alice", kLoggedIn);
+}
+
+TEST_F(RelayClientEndToEnd, UnknownRecipientIsAServerError) {
+  connect(alice);
+  log_in(alice, "alice");
+  send(alice, QStringLiteral("carol"), QStringLiteral("hi"));
+  expect_step(alice,
+              {"Sending message to: carol", "Server error: Recipient carol not found - ignored"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+}
+
+TEST_F(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
+  connect(alice);
+  log_in(alice, "alice");
+  server.close();
+  expect_step(alice, {"Socket close request"}, "KOVEN Relay Client - Not Logged In", kNotConnected);
+}
+
+TEST_F(RelayClientEndToEnd, ClosingTheWindowSaysNoGoodbye) {
+  connect(alice);
+  log_in(alice, "alice");
+  const std::size_t before = server.log_view().log().text().size();
+  alice.window->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return server.log_view().log().text().substr(before).find("Socket close request") !=
+           std::string_view::npos;
+  }));
+  // The server read nothing from the client before its close: no goodbye command.
+  EXPECT_EQ(server.log_view().log().text().substr(before), "Socket close request\r\n");
+}
+
+}  // namespace
+}  // namespace relay::client

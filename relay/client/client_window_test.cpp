@@ -1,0 +1,116 @@
+// The client window on its own: how it starts, and how a connection that cannot be made is
+// reported and can be tried again.
+
+#include "relay/client/client_window.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "platform/message_box.h"
+#include "relay/client/client_gui_test_support.h"
+
+namespace relay::client {
+namespace {
+
+using testing::answer_next_dialog;
+using ::testing::ElementsAre;
+using testing::enabled_items;
+using testing::log_lines;
+
+// A loopback port where nobody listens: bound once for a number, then given up.
+std::uint16_t unused_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+void confirm_connect(ClientWindow& window) {
+  answer_next_dialog([](QDialog& d) {
+    QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("serverAddress")), Qt::Key_Return);
+  });
+  window.action(MenuItem::Connect)->trigger();
+}
+
+TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
+  ClientWindow window;
+  window.show();
+  EXPECT_EQ(window.windowTitle(), "KOVEN Relay Client - Not Logged In");
+  EXPECT_EQ(window.size(), QSize(400, 500));
+  EXPECT_EQ(window.centralWidget(), &window.log_view());
+
+  const QList<QAction*> menus = window.menuBar()->actions();
+  ASSERT_EQ(menus.size(), 1);
+  EXPECT_EQ(menus.front()->text(), "&File");
+  std::vector<std::string> items;
+  for (QAction* action : menus.front()->menu()->actions()) {
+    items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+  }
+  EXPECT_THAT(items, ElementsAre("&Connect", "&Log In", "&Who", "&Send", "Log &Out", "-",
+                                 "Sa&ve As", "-", "E&xit"));
+  EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
+}
+
+TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
+  ClientWindow window(unused_port());
+  window.log_view().set_echo(nullptr);
+  window.show();
+  platform::takeShownMessages();
+
+  const std::string refused =
+      "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED: Connection refused";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    confirm_connect(window);
+    std::vector<platform::ShownMessage> shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (platform::ShownMessage& m : platform::takeShownMessages()) shown.push_back(m);
+      return !shown.empty();
+    }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(shown[0].caption, "KOVEN Relay Client - Not Logged In - Winsock error");
+    EXPECT_EQ(shown[0].text, refused);
+    EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
+  }
+  EXPECT_THAT(log_lines(window),
+              ElementsAre("Connection host addr: 127.0.0.1", "Connection host addr: 127.0.0.1"));
+}
+
+TEST(RelayClientWindow, HostNameIsRefusedAsAnAddress) {
+  ClientWindow window;
+  window.log_view().set_echo(nullptr);
+  window.show();
+  platform::takeShownMessages();
+  answer_next_dialog([](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("serverAddress"));
+    edit->setText(QStringLiteral("localhost"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  window.action(MenuItem::Connect)->trigger();
+  std::vector<platform::ShownMessage> shown;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shown = platform::takeShownMessages();
+    return !shown.empty();
+  }));
+  EXPECT_THAT(shown[0].text, ::testing::StartsWith("Invalid host address failed: "));
+  EXPECT_THAT(log_lines(window), ElementsAre("Connection host addr: localhost"));
+}
+
+}  // namespace
+}  // namespace relay::client
