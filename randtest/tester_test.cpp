@@ -277,8 +277,8 @@ TEST_F(RandtestRunning, Generator4RunsExactlyAsGenerator2) {
 }
 
 TEST_F(RandtestRunning, SideWordBIsThePreviousWordOrThePlottedColour) {
-  // Two cycles of Generator 2: the second one's sideWordB is the first one's working word, or
-  // the colour word of the point the first one plotted.
+  // After one cycle of Generator 2 the next cycle's sideWordB is that cycle's working word, or
+  // the colour word of the point it plotted.
   for (bool plot : {false, true}) {
     state.currentValue = 0x12345678u;
     state.plotEnabled = plot;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <chrono>
 
 #include "bar_chart.h"
 #include "button_pictures.h"

@@ -4,7 +4,6 @@
 // button, and shows the figures at every display tick.
 
 #include <QWidget>
-#include <chrono>
 #include <memory>
 
 #include "tester.h"
