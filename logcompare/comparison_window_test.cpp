@@ -65,7 +65,7 @@ Lines exampleResult() {
           std::string(logcompare::kRecordCountPrefix) + "3"};
 }
 
-class ComparisonWindowTest : public ::testing::Test {
+class LogcompareWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
@@ -122,7 +122,7 @@ class ComparisonWindowTest : public ::testing::Test {
   TForm1 form_;
 };
 
-TEST_F(ComparisonWindowTest, StartsEmptyWithLogAInFront) {
+TEST_F(LogcompareWindow, StartsEmptyWithLogAInFront) {
   EXPECT_EQ(form_.windowTitle(), "Morvek Statistika");
   EXPECT_EQ(form_.size(), QSize(544, 375));
   EXPECT_EQ(form_.compareButton()->toolTip(), "Compare");
@@ -133,7 +133,7 @@ TEST_F(ComparisonWindowTest, StartsEmptyWithLogAInFront) {
   }
 }
 
-TEST_F(ComparisonWindowTest, TwoFilesDroppedInLogBAreComparedAndTheResultComesToTheFront) {
+TEST_F(LogcompareWindow, TwoFilesDroppedInLogBAreComparedAndTheResultComesToTheFront) {
   focusLogB();
   const QString first = writeFile("first.log", kLogB);
   const QString second = writeFile("second.log", kLogA);
@@ -151,7 +151,7 @@ TEST_F(ComparisonWindowTest, TwoFilesDroppedInLogBAreComparedAndTheResultComesTo
   EXPECT_FALSE(form_.logA()->isReadOnly());
 }
 
-TEST_F(ComparisonWindowTest, OneFileLoadsIntoTheFocusedLogWithoutComparing) {
+TEST_F(LogcompareWindow, OneFileLoadsIntoTheFocusedLogWithoutComparing) {
   focusLogA();
   drop({writeFile("only.log", kLogA)});
   EXPECT_EQ(tabText(0), "only.log");
@@ -160,7 +160,7 @@ TEST_F(ComparisonWindowTest, OneFileLoadsIntoTheFocusedLogWithoutComparing) {
   EXPECT_EQ(form_.result()->text().LineCount(), 0u);
 }
 
-TEST_F(ComparisonWindowTest, ADropWithTheFocusOutsideTheLogsChangesNothing) {
+TEST_F(LogcompareWindow, ADropWithTheFocusOutsideTheLogsChangesNothing) {
   const std::vector<std::pair<const char*, std::function<void()>>> placesOfFocus = {
       {"result page",
        [this] {
@@ -179,7 +179,7 @@ TEST_F(ComparisonWindowTest, ADropWithTheFocusOutsideTheLogsChangesNothing) {
   }
 }
 
-TEST_F(ComparisonWindowTest, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) {
+TEST_F(LogcompareWindow, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) {
   loadExample();
   focusLogA();
   const QString missing = folder_.filePath("missing.log");
@@ -192,7 +192,7 @@ TEST_F(ComparisonWindowTest, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) 
   EXPECT_EQ(form_.result()->text().LineCount(), 0u);  // no comparison
 }
 
-TEST_F(ComparisonWindowTest, CompareWithASixLineLogChangesNothing) {
+TEST_F(LogcompareWindow, CompareWithASixLineLogChangesNothing) {
   loadExample();
   form_.result()->replaceSelection("old result");
   focusLogB();
@@ -205,7 +205,7 @@ TEST_F(ComparisonWindowTest, CompareWithASixLineLogChangesNothing) {
   EXPECT_EQ(form_.compareButton()->icon().pixmap(24).toImage(), idleIcon);
 }
 
-TEST_F(ComparisonWindowTest, ClearResetsPagesCaptionsAndFocus) {
+TEST_F(LogcompareWindow, ClearResetsPagesCaptionsAndFocus) {
   loadExample();
   form_.compareButton()->click();
   ASSERT_EQ(form_.pages()->currentIndex(), 2);
@@ -220,7 +220,7 @@ TEST_F(ComparisonWindowTest, ClearResetsPagesCaptionsAndFocus) {
   EXPECT_EQ(form_.focusWidget(), form_.logA());
 }
 
-TEST_F(ComparisonWindowTest, EveryLineEndingLoadsTheSameLines) {
+TEST_F(LogcompareWindow, EveryLineEndingLoadsTheSameLines) {
   const Lines expected = {"one", "", "three \xD1\xFA"};
   const std::vector<QByteArray> files = {"one\r\n\r\nthree \xD1\xFA\r\n", "one\r\rthree \xD1\xFA\r",
                                          "one\n\nthree \xD1\xFA\n", "one\r\rthree \xD1\xFA",
@@ -232,7 +232,7 @@ TEST_F(ComparisonWindowTest, EveryLineEndingLoadsTheSameLines) {
   }
 }
 
-TEST_F(ComparisonWindowTest, SaveAddsTxtAndWritesTheResultWithCrLf) {
+TEST_F(LogcompareWindow, SaveAddsTxtAndWritesTheResultWithCrLf) {
   loadExample();
   form_.compareButton()->click();
   platform::SaveRequest asked;
@@ -257,7 +257,7 @@ TEST_F(ComparisonWindowTest, SaveAddsTxtAndWritesTheResultWithCrLf) {
   EXPECT_TRUE(platform::takeShownMessages().empty());
 }
 
-TEST_F(ComparisonWindowTest, SaveReportsAFileThatCannotBeCreated) {
+TEST_F(LogcompareWindow, SaveReportsAFileThatCannotBeCreated) {
   const QString path = folder_.filePath("no/such/folder/result.txt");
   platform::setSaveFileNameProvider(
       [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
@@ -273,7 +273,7 @@ TEST_F(ComparisonWindowTest, SaveReportsAFileThatCannotBeCreated) {
 }
 
 // A run long enough to be interrupted: every line of A a record, each found once in B.
-class RunningComparisonTest : public ComparisonWindowTest {
+class LogcompareRunningWindow : public LogcompareWindow {
  protected:
   void loadLongLogs() {
     QByteArray bytes;
@@ -295,7 +295,7 @@ class RunningComparisonTest : public ComparisonWindowTest {
   bool seenRunning_ = false;
 };
 
-TEST_F(RunningComparisonTest, CompareDuringARunStopsItWithItsSummary) {
+TEST_F(LogcompareRunningWindow, CompareDuringARunStopsItWithItsSummary) {
   loadLongLogs();
   compareWhile([this] { form_.compareButton()->click(); });
   EXPECT_TRUE(seenRunning_);
@@ -308,7 +308,7 @@ TEST_F(RunningComparisonTest, CompareDuringARunStopsItWithItsSummary) {
   EXPECT_EQ(form_.pages()->currentIndex(), 2);
 }
 
-TEST_F(RunningComparisonTest, ClearDuringARunStopsItAndThenClears) {
+TEST_F(LogcompareRunningWindow, ClearDuringARunStopsItAndThenClears) {
   loadLongLogs();
   compareWhile([this] { form_.clearButton()->click(); });
   EXPECT_TRUE(seenRunning_);
@@ -319,7 +319,7 @@ TEST_F(RunningComparisonTest, ClearDuringARunStopsItAndThenClears) {
   EXPECT_EQ(form_.pages()->currentIndex(), 0);
 }
 
-TEST_F(RunningComparisonTest, ADropDuringARunIsRefused) {
+TEST_F(LogcompareRunningWindow, ADropDuringARunIsRefused) {
   loadLongLogs();
   compareWhile([this] {
     focusLogA();
@@ -331,7 +331,7 @@ TEST_F(RunningComparisonTest, ADropDuringARunIsRefused) {
   EXPECT_EQ(linesOf(form_.result()).back().substr(0, 18), logcompare::kRecordCountPrefix);
 }
 
-TEST_F(RunningComparisonTest, ClosingDuringARunEndsItAndThenCloses) {
+TEST_F(LogcompareRunningWindow, ClosingDuringARunEndsItAndThenCloses) {
   loadLongLogs();
   compareWhile([this] { form_.close(); });
   EXPECT_TRUE(seenRunning_);
@@ -339,7 +339,7 @@ TEST_F(RunningComparisonTest, ClosingDuringARunEndsItAndThenCloses) {
   EXPECT_FALSE(form_.isComparing());
 }
 
-TEST_F(ComparisonWindowTest, TypedLogsAreCompared) {
+TEST_F(LogcompareWindow, TypedLogsAreCompared) {
   focusLogA();
   QTest::keyClicks(form_.logA(), "x");
   for (const char* line : {"TEXT 9", "p", "q", "r", "s", "t"}) {
@@ -353,7 +353,7 @@ TEST_F(ComparisonWindowTest, TypedLogsAreCompared) {
   EXPECT_EQ((Lines(result.begin(), result.begin() + 5)), (Lines{"TEXT 9", "p", "q", "r", ""}));
 }
 
-TEST_F(ComparisonWindowTest, Screenshot) {
+TEST_F(LogcompareWindow, Screenshot) {
   loadExample();
   form_.compareButton()->click();
   QApplication::processEvents();

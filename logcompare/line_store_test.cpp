@@ -20,7 +20,7 @@ std::vector<std::string> RowsOf(const LineStore& store) {
   return rows;
 }
 
-TEST(LineStoreTest, SplitsBytesAtEveryKindOfLineBreak) {
+TEST(LogcompareLineStore, SplitsBytesAtEveryKindOfLineBreak) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -44,14 +44,14 @@ TEST(LineStoreTest, SplitsBytesAtEveryKindOfLineBreak) {
   }
 }
 
-TEST(LineStoreTest, LinesPastTheEndReadEmpty) {
+TEST(LogcompareLineStore, LinesPastTheEndReadEmpty) {
   const LineStore store = LineStore::FromBytes("a\nb\n");
   EXPECT_EQ(store.LineAt(1), "b");
   EXPECT_EQ(store.LineAt(2), "");
   EXPECT_EQ(store.LineAt(1000), "");
 }
 
-TEST(LineStoreTest, AppendedLinesFollowTheTextWhetherOrNotItEndsWithABreak) {
+TEST(LogcompareLineStore, AppendedLinesFollowTheTextWhetherOrNotItEndsWithABreak) {
   LineStore ended = LineStore::FromBytes("a\n");
   ended.AppendLine("b");
   EXPECT_EQ(LinesOf(ended), (std::vector<std::string>{"a", "b"}));
@@ -68,7 +68,7 @@ TEST(LineStoreTest, AppendedLinesFollowTheTextWhetherOrNotItEndsWithABreak) {
   EXPECT_EQ(LinesOf(open), (std::vector<std::string>{"c"}));
 }
 
-TEST(LineStoreTest, ReplacingRowsKeepsTheRest) {
+TEST(LogcompareLineStore, ReplacingRowsKeepsTheRest) {
   LineStore store = LineStore::FromBytes("one\ntwo\nthree");
   store.ReplaceRows(1, 1, {"2a", "2b"});  // grows
   EXPECT_EQ(RowsOf(store), (std::vector<std::string>{"one", "2a", "2b", "three"}));
@@ -78,7 +78,7 @@ TEST(LineStoreTest, ReplacingRowsKeepsTheRest) {
   EXPECT_EQ(RowsOf(store), (std::vector<std::string>{""}));
 }
 
-TEST(LineStoreTest, EditingALongRowManyTimesKeepsEveryRowIntact) {
+TEST(LogcompareLineStore, EditingALongRowManyTimesKeepsEveryRowIntact) {
   const std::string longRow(100000, 'x');
   LineStore store = LineStore::FromBytes("first\n" + longRow + "\nlast");
   std::string expected = longRow;

@@ -22,7 +22,7 @@ Rows rowsOf(const LineTextView& view) {
   return rows;
 }
 
-class LineTextViewTest : public ::testing::Test {
+class LogcompareTextView : public ::testing::Test {
  public:  // the key sequences of a case table drive the fixture from outside
   void SetUp() override {
     view_.resize(300, 200);
@@ -44,12 +44,12 @@ class LineTextViewTest : public ::testing::Test {
   LineTextView view_;
 };
 
-TEST_F(LineTextViewTest, EditingKeysChangeRowsAndCaret) {
+TEST_F(LogcompareTextView, EditingKeysChangeRowsAndCaret) {
   struct Case {
     const char* name;
     std::string text;
     Position start;
-    std::function<void(LineTextViewTest&)> keys;
+    std::function<void(LogcompareTextView&)> keys;
     Rows rows;
     Position caret;
   };
@@ -133,7 +133,7 @@ TEST_F(LineTextViewTest, EditingKeysChangeRowsAndCaret) {
   }
 }
 
-TEST_F(LineTextViewTest, ReadOnlyAllowsMovingAndCopyingButNotEditing) {
+TEST_F(LogcompareTextView, ReadOnlyAllowsMovingAndCopyingButNotEditing) {
   load("abc\ndef");
   view_.setReadOnly(true);
   view_.setCaret({0, 1});
@@ -148,7 +148,7 @@ TEST_F(LineTextViewTest, ReadOnlyAllowsMovingAndCopyingButNotEditing) {
   EXPECT_EQ(view_.selectedBytes(), "bc\nde");
 }
 
-TEST_F(LineTextViewTest, CopyAndPasteCarryBytesThroughTheClipboard) {
+TEST_F(LogcompareTextView, CopyAndPasteCarryBytesThroughTheClipboard) {
   load("one \xD1\xFA\ntwo");
   view_.setCaret({0, 0});
   view_.setCaret({1, 3}, true);
@@ -160,7 +160,7 @@ TEST_F(LineTextViewTest, CopyAndPasteCarryBytesThroughTheClipboard) {
   EXPECT_EQ(view_.caret(), (Position{2, 3}));
 }
 
-TEST_F(LineTextViewTest, ClicksLandOnTheCharacterUnderThePointerPastTabs) {
+TEST_F(LogcompareTextView, ClicksLandOnTheCharacterUnderThePointerPastTabs) {
   load("\tab\nxyz");
   const int cell = view_.fontMetrics().horizontalAdvance(QLatin1Char('x'));
   const int row = view_.fontMetrics().height();
@@ -172,7 +172,7 @@ TEST_F(LineTextViewTest, ClicksLandOnTheCharacterUnderThePointerPastTabs) {
   EXPECT_EQ(view_.caret(), (Position{1, 3}));
 }
 
-TEST_F(LineTextViewTest, TheCaretAtTheEndOfALongTextIsScrolledIntoView) {
+TEST_F(LogcompareTextView, TheCaretAtTheEndOfALongTextIsScrolledIntoView) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "line " + std::to_string(i) + "\n";
   load(bytes);
@@ -183,7 +183,7 @@ TEST_F(LineTextViewTest, TheCaretAtTheEndOfALongTextIsScrolledIntoView) {
   EXPECT_LE(view_.firstVisibleRow(), 100000u);
 }
 
-TEST_F(LineTextViewTest, AppendedRowsBecomeVisibleOnTheNextCatchUp) {
+TEST_F(LogcompareTextView, AppendedRowsBecomeVisibleOnTheNextCatchUp) {
   load("");
   for (int i = 0; i < 1000; ++i) view_.store().AppendLine(std::string(40, 'x'));
   view_.textChanged();

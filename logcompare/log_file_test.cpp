@@ -13,7 +13,7 @@
 namespace logcompare {
 namespace {
 
-class LogFileTest : public ::testing::Test {
+class LogcompareLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
@@ -35,7 +35,7 @@ class LogFileTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(LogFileTest, SavedLinesReadBackByteForByte) {
+TEST_F(LogcompareLogFile, SavedLinesReadBackByteForByte) {
   const std::string original = std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\rlast\n";
   WriteBytes(PathOf("in.log"), original);
   const auto loaded = LoadLogFile(PathOf("in.log"));
@@ -47,13 +47,13 @@ TEST_F(LogFileTest, SavedLinesReadBackByteForByte) {
             std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\r\nlast\r\n");
 }
 
-TEST_F(LogFileTest, SavingReplacesAnExistingFile) {
+TEST_F(LogcompareLogFile, SavingReplacesAnExistingFile) {
   WriteBytes(PathOf("out.txt"), "a much longer old content\r\n");
   ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), LineStore::FromBytes("new")), SaveOutcome::Saved);
   EXPECT_EQ(ReadBytes(PathOf("out.txt")), "new\r\n");
 }
 
-TEST_F(LogFileTest, FailuresAreReportedNotHidden) {
+TEST_F(LogcompareLogFile, FailuresAreReportedNotHidden) {
   EXPECT_FALSE(LoadLogFile(PathOf("missing.log")).has_value());
   EXPECT_FALSE(LoadLogFile(folder_.string()).has_value());  // a folder is no log
 

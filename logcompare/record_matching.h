@@ -41,7 +41,8 @@ struct ComparisonRun {
 
 // Runs a comparison; false, with nothing changed and no event raised, when either log has
 // fewer than kMinimumLines lines. Log B is looked up through an index, so a run costs about
-// the two logs' lengths plus the blocks written.
+// the two logs' lengths plus the blocks written; neither log may change during the run (the
+// window keeps both read-only meanwhile).
 bool CompareLogs(ComparisonRun& run, const LineSource& logA, const LineSource& logB,
                  ResultList& result);
 

@@ -46,7 +46,7 @@ Lines WithSummary(Lines blocks, std::size_t matches, std::size_t records) {
   return blocks;
 }
 
-TEST(IsRecordLineTest, TrimsUpperCasesAndNeedsSixCharacters) {
+TEST(LogcompareRecordLine, TrimsUpperCasesAndNeedsSixCharacters) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"TEXT 1", true},       {"  text 1", true},  {"\tTEXT 1", true},
       {"TEXT12", true},       {"TeXt-x", true},    {"TEXT", false},
@@ -60,7 +60,7 @@ TEST(IsRecordLineTest, TrimsUpperCasesAndNeedsSixCharacters) {
   }
 }
 
-TEST(SummaryTest, PrefixesAreTheExactWindows1251Bytes) {
+TEST(LogcompareSummary, PrefixesAreTheExactWindows1251Bytes) {
   EXPECT_EQ(kMatchCountPrefix.size(), 24u);
   EXPECT_EQ(kRecordCountPrefix.size(), 18u);
   EXPECT_EQ(kMatchCountPrefix.substr(0, 10), "\xD1\xFA\xE2\xEF\xE0\xE4\xE5\xED\xE8\xFF");
@@ -71,7 +71,7 @@ TEST(SummaryTest, PrefixesAreTheExactWindows1251Bytes) {
 // Every edge case runs through both the indexed comparison and the plain scan.
 using CompareFunction = bool (*)(ComparisonRun&, const LineSource&, const LineSource&, ResultList&);
 
-class CompareLogsTest : public ::testing::TestWithParam<CompareFunction> {
+class LogcompareMatching : public ::testing::TestWithParam<CompareFunction> {
  protected:
   bool Compare(ComparisonRun& run, const Lines& a, const Lines& b, VectorResult& result) {
     run.PumpInterval = std::chrono::nanoseconds::zero();
@@ -85,7 +85,7 @@ class CompareLogsTest : public ::testing::TestWithParam<CompareFunction> {
   }
 };
 
-TEST_P(CompareLogsTest, WorkedExample) {
+TEST_P(LogcompareMatching, WorkedExample) {
   const Lines a = {"start", "TEXT 01", "a", "b", "c", "text 02", "d", "e", "TEXT 03"};
   const Lines b = {"TEXT 01", "a", "b", "TEXT 02", "d", "e", "TEXT 01", "a", "b", "TEXT 03"};
   ComparisonRun run;
@@ -101,7 +101,7 @@ TEST_P(CompareLogsTest, WorkedExample) {
   EXPECT_EQ(run.RecordCount, 3u);
 }
 
-TEST_P(CompareLogsTest, LogsShorterThanSevenLinesChangeNothing) {
+TEST_P(LogcompareMatching, LogsShorterThanSevenLinesChangeNothing) {
   const Lines six(6, "TEXT 01");
   const Lines seven(7, "TEXT 01");
   for (const auto& [a, b] : {std::pair{six, seven}, {seven, six}, {six, six}}) {
@@ -123,7 +123,7 @@ TEST_P(CompareLogsTest, LogsShorterThanSevenLinesChangeNothing) {
   EXPECT_EQ(result[result.size() - 2], MatchLine(27));
 }
 
-TEST_P(CompareLogsTest, MatchingCases) {
+TEST_P(LogcompareMatching, MatchingCases) {
   const Lines filler = {"x1", "x2", "x3", "x4", "x5", "x6", "x7"};
   const auto log = [&](Lines head) {
     head.insert(head.end(), filler.begin(), filler.end());
@@ -160,7 +160,7 @@ TEST_P(CompareLogsTest, MatchingCases) {
   for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.expected) << c.name;
 }
 
-TEST_P(CompareLogsTest, LinesPastTheEndReadEmpty) {
+TEST_P(LogcompareMatching, LinesPastTheEndReadEmpty) {
   // A record on A's next-to-last line: the line two below it reads empty, so it matches
   // where B has an empty line two below, and where B ends right after.
   const Lines a = {"a1", "a2", "a3", "a4", "a5", "TEXT end", "z"};
@@ -172,7 +172,7 @@ TEST_P(CompareLogsTest, LinesPastTheEndReadEmpty) {
   EXPECT_EQ(Compare(a, bWithout), WithSummary({}, 0, 1));
 }
 
-TEST_P(CompareLogsTest, EventsComeInOrderAroundTheRun) {
+TEST_P(LogcompareMatching, EventsComeInOrderAroundTheRun) {
   ComparisonRun run;
   VectorResult result;
   result.lines = {"old"};
@@ -185,7 +185,7 @@ TEST_P(CompareLogsTest, EventsComeInOrderAroundTheRun) {
   EXPECT_EQ(seen, (Lines{"started with 1", "finished with 5"}));
 }
 
-TEST_P(CompareLogsTest, AStopDuringTheFifthRecordKeepsItsCountAndBlocksSoFar) {
+TEST_P(LogcompareMatching, AStopDuringTheFifthRecordKeepsItsCountAndBlocksSoFar) {
   Lines a;
   for (int r = 1; r <= 7; ++r) a.insert(a.end(), {"TEXT " + std::to_string(r), "n", "m"});
   Lines b = a;
@@ -208,7 +208,7 @@ std::string AlgorithmName(const ::testing::TestParamInfo<CompareFunction>& param
   return param.index == 0 ? "Indexed" : "PlainScan";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, CompareLogsTest,
+INSTANTIATE_TEST_SUITE_P(BothAlgorithms, LogcompareMatching,
                          ::testing::Values(&CompareLogs, &CompareLogsByPlainScan), AlgorithmName);
 
 // Logs from a small alphabet, so that matches, near-matches, repeated records and records
@@ -246,7 +246,7 @@ Outcome RunStoppingAt(CompareFunction compare, const Lines& a, const Lines& b, s
   return {ran, result.lines, run.MatchCount, run.RecordCount};
 }
 
-TEST(CompareLogsEquivalenceTest, IndexedRunsGiveThePlainScansResults) {
+TEST(LogcompareEquivalence, IndexedRunsGiveThePlainScansResults) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 3000; ++round) {
     const Lines a = RandomLog(random);
@@ -256,7 +256,7 @@ TEST(CompareLogsEquivalenceTest, IndexedRunsGiveThePlainScansResults) {
   }
 }
 
-TEST(CompareLogsEquivalenceTest, EveryStopOfAnIndexedRunIsOneThePlainScanCanReach) {
+TEST(LogcompareEquivalence, EveryStopOfAnIndexedRunIsOneThePlainScanCanReach) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     const Lines a = RandomLog(random);
@@ -277,7 +277,7 @@ TEST(CompareLogsEquivalenceTest, EveryStopOfAnIndexedRunIsOneThePlainScanCanReac
   }
 }
 
-TEST(CompareLogsPacingTest, PumpsWithoutStoppingUnlessAsked) {
+TEST(LogcomparePacing, PumpsWithoutStoppingUnlessAsked) {
   // With the default pacing the pump still runs, so the caller's stop is seen.
   Lines a(20000, "TEXT 1");
   ComparisonRun run;
