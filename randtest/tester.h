@@ -49,10 +49,11 @@ class RunPump {
 // values that depend on the run (`sideWordA`, `sideWordB`) are kept by the tester itself; these
 // two are fixed for the life of the program.
 struct SideInputChoices {
-  // Bit 0 clear, as in every placement the generators were first run with.
+  // One of the bytes the generators have always been run with; bit 0 is clear in all of them.
   std::uint8_t sideFlags = 0x02;
-  // The same start for every run of the program.
-  std::uint32_t carriedStart = 0;
+  // The same start for every run of the program. Not 0: Generator 2 only rotates the carried
+  // word, so a start of 0 would take it out of the step for good.
+  std::uint32_t carriedStart = 0x00C41234;
 };
 
 enum GeneratorIndex { kGeneratorMain = 0, kGenerator1, kGenerator2, kGenerator3, kGenerator4 };
@@ -74,6 +75,8 @@ class Tester {
   // Returns the error message when the text is not a hexadecimal number of up to 8 digits.
   std::optional<std::string> setInitialFromText(std::string_view text);
   Figures makeFigures(char decimalSeparator = '.') const;
+
+  void setSideInputChoices(const SideInputChoices& choices) { choices_ = choices; }
 
   TesterState& state() { return state_; }
   const TesterState& state() const { return state_; }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 #include <chrono>
+#include <cstdint>
 
 #include "bar_chart.h"
 #include "button_pictures.h"
@@ -168,6 +169,11 @@ TForm1::TForm1(QWidget* parent)
   PageControl1->addTab(TabSheet2, QStringLiteral("TabSheet2"));
   PageControl1->addTab(TabSheet3, QStringLiteral("TabSheet3"));
   buildFirstPage();
+  // The carried word of Generators 2 to 4 starts from the address of the start button: one
+  // value for the life of the program, different from one start of the program to the next.
+  tester_.setSideInputChoices(
+      {SideInputChoices{}.sideFlags,
+       static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(SpeedButton1)) | 1u});
   buildSecondPage();
   buildThirdPage();
 
