@@ -212,11 +212,12 @@ TEST_F(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
   expect_step(alice, {"Socket close request"}, "KOVEN Relay Client - Not Logged In", kNotConnected);
 }
 
-TEST_F(RelayClientEndToEnd, ClosingTheWindowSaysNoGoodbye) {
+TEST_F(RelayClientEndToEnd, ExitSaysNoGoodbye) {
   connect(alice);
   log_in(alice, "alice");
   const std::size_t before = server.log_view().log().text().size();
-  alice.window->close();
+  alice.window->exit_action()->trigger();
+  EXPECT_FALSE(alice.window->isVisible());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return server.log_view().log().text().substr(before).find("Socket close request") !=
            std::string_view::npos;

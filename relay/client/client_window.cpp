@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenuBar>
 
 #include "platform/message_box.h"
@@ -60,6 +61,8 @@ void ClientWindow::add_menu() {
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {
+  // A dialog still open (the window closed by a signal) ends as if cancelled.
+  for (QDialog* dialog : findChildren<QDialog*>()) dialog->reject();
   // Closed without a goodbye, as the server sees a client go.
   if (!shut_down_) client_.shut_down();
   shut_down_ = true;

@@ -11,6 +11,8 @@
 namespace relay::client {
 
 void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) {
+  // Events still queued when the window closed have nothing left to act on.
+  if (shut_down_) return;
   client_.on_socket_event(message.socket, message.event, message.error);
 }
 
@@ -67,7 +69,9 @@ void ClientWindow::post_socket_event(Socket socket, int event, int error) {
 }
 
 void ClientWindow::post_reply_notice(char letter) {
-  sockets_.loop().post([this, letter] { client_.on_reply_notice(letter); });
+  sockets_.loop().post([this, letter] {
+    if (!shut_down_) client_.on_reply_notice(letter);
+  });
 }
 
 }  // namespace relay::client

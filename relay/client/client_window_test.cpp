@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/message_box.h"
+#include "platform/save_dialog.h"
 #include "relay/client/client_gui_test_support.h"
 
 namespace relay::client {
@@ -110,6 +113,36 @@ TEST(RelayClientWindow, HostNameIsRefusedAsAnAddress) {
   }));
   EXPECT_THAT(shown[0].text, ::testing::StartsWith("Invalid host address failed: "));
   EXPECT_THAT(log_lines(window), ElementsAre("Connection host addr: localhost"));
+}
+
+TEST(RelayClientWindow, ClosingWithADialogOpenCancelsIt) {
+  ClientWindow window;
+  window.log_view().set_echo(nullptr);
+  window.show();
+  // As a termination signal does: the window closes from the event loop under the dialog.
+  answer_next_dialog([&window](QDialog&) { window.close(); });
+  window.action(MenuItem::Connect)->trigger();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(log_lines(window).empty());
+  EXPECT_EQ(window.client().state().current_socket, NO_SOCKET);
+}
+
+TEST(RelayClientWindow, SaveAsWritesTheLogIntoANewFile) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("client"));
+  platform::setSaveFileNameProvider([&](const platform::SaveRequest&) { return path; });
+  ClientWindow window(unused_port());
+  window.log_view().set_echo(nullptr);
+  window.show();
+  confirm_connect(window);
+  window.save_as_action()->trigger();
+  platform::setSaveFileNameProvider({});
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "Connection host addr: 127.0.0.1\r\n");
+  EXPECT_TRUE(window.log_view().hasFocus() || !window.isActiveWindow());
+  platform::takeShownMessages();
 }
 
 }  // namespace

@@ -287,6 +287,9 @@ void RelayClient::on_reply_notice(char letter) {
 
 void RelayClient::shut_down() {
   close_steps(state_.current_socket);
+  // Nothing may touch that socket number again: the system hands it out anew.
+  state_.current_socket = NO_SOCKET;
+  state_.connect_issued = false;
 }
 
 void RelayClient::replace_current_socket(Socket socket) {

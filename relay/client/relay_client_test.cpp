@@ -585,6 +585,8 @@ TEST(RelayClientConnection, ProgramEndClosesWithoutGoodbye) {
   EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3"));
   EXPECT_THAT(h.platform.open_sockets, IsEmpty());
   EXPECT_THAT(h.platform.take_log(), IsEmpty());
+  // The closed socket's number is never used again.
+  EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
 }
 
 }  // namespace
