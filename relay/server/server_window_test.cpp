@@ -89,8 +89,6 @@ TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
   EXPECT_EQ(items[2]->text(), "E&xit");
 
   EXPECT_EQ(window.centralWidget(), &window.log_view());
-  EXPECT_TRUE(window.log_view().isReadOnly());
-  EXPECT_EQ(window.log_view().lineWrapMode(), QPlainTextEdit::NoWrap);
   window.show();
   window.resize(520, 300);
   QCoreApplication::processEvents();

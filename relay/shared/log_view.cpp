@@ -1,8 +1,11 @@
 #include "relay/shared/log_view.h"
 
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <algorithm>
+#include <cstring>
 
 #include "platform/message_box.h"
 #include "platform/save_dialog.h"
@@ -11,10 +14,18 @@
 
 namespace relay {
 
-LogView::LogView(QWidget* parent, std::size_t max_bytes) : QPlainTextEdit(parent), log_(max_bytes) {
-  setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-  setUndoRedoEnabled(false);
+namespace {
+
+constexpr int MARGIN = 3;
+
+}  // namespace
+
+LogView::LogView(QWidget* parent, std::size_t max_bytes)
+    : QAbstractScrollArea(parent), log_(max_bytes) {
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
   refresh_timer_.setSingleShot(true);
   refresh_timer_.setInterval(0);
   connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh);
@@ -31,6 +42,7 @@ void LogView::append_log_text(std::string_view text) {
 }
 
 void LogView::added(std::string_view entry) {
+  index_lines(entry);
   if (echo_ != nullptr) {
     // One terminal line per log line: the closing CR LF becomes a plain line feed.
     if (entry.ends_with("\r\n")) entry.remove_suffix(2);
@@ -41,43 +53,113 @@ void LogView::added(std::string_view entry) {
   if (!refresh_timer_.isActive()) refresh_timer_.start();
 }
 
+// Every entry ends with CR LF; inside it a CR LF, a lone CR or a lone LF also ends a line.
+void LogView::index_lines(std::string_view entry) {
+  const std::uint64_t base = bytes_added_;
+  bytes_added_ += entry.size();
+  std::size_t start = 0;
+  while (start < entry.size()) {
+    std::size_t end = start;
+    while (end < entry.size() && entry[end] != '\r' && entry[end] != '\n') ++end;
+    const auto length = static_cast<std::uint32_t>(end - start);
+    lines_.push_back({base + start, length});
+    longest_line_ = std::max(longest_line_, length);
+    if (end + 1 < entry.size() && entry[end] == '\r' && entry[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}
+
 void LogView::refresh() {
   refresh_timer_.stop();
-  // Drop the lines of entries the buffer no longer holds.
-  int drop_lines = 0;
-  while (shown_ - lines_per_entry_.size() < log_.dropped_count() && !lines_per_entry_.empty()) {
-    drop_lines += lines_per_entry_.front();
-    lines_per_entry_.pop_front();
-  }
-  if (shown_ < log_.dropped_count()) shown_ = log_.dropped_count();
-  if (drop_lines > 0) {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop_lines);
-    if (cursor.atEnd() && document()->blockCount() <= drop_lines) {
-      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-  }
-
-  if (shown_ >= log_.appended_count()) return;
-  // Entry by entry, so the view knows how many of its lines each one made.
-  QString text;
-  std::string_view rest = log_.text_from(shown_);
-  for (; shown_ < log_.appended_count(); ++shown_) {
-    const std::string_view later = log_.text_from(shown_ + 1);
-    std::string_view entry = rest.substr(0, rest.size() - later.size());
-    rest = later;
-    if (entry.ends_with("\r\n")) entry.remove_suffix(2);
-    QString lines = platform::decodeSingleByte(entry);
-    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += lines;
-    lines_per_entry_.push_back(
-        1 + static_cast<int>(lines.count(QLatin1Char('\n')) + lines.count(QLatin1Char('\r'))));
-  }
-  appendPlainText(text);
+  // Forget the lines of entries the buffer no longer holds.
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  while (!lines_.empty() && lines_.front().start < first_held) lines_.pop_front();
+  shown_lines_ = lines_.size();
+  update_scroll_ranges();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  viewport()->update();
+}
+
+QString LogView::line_text(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= shown_lines_) return {};
+  const Line& line = lines_[static_cast<std::size_t>(index)];
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  if (line.start < first_held) return {};
+  const std::string_view bytes =
+      log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length);
+  return platform::decodeSingleByte(bytes);
+}
+
+int LogView::visible_rows() const {
+  return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+}
+
+void LogView::update_scroll_ranges() {
+  const int rows = visible_rows();
+  verticalScrollBar()->setPageStep(rows);
+  verticalScrollBar()->setSingleStep(1);
+  verticalScrollBar()->setRange(0, std::max(0, line_count() - rows));
+  const int text_width =
+      static_cast<int>(longest_line_) * fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('M')));
+  horizontalScrollBar()->setRange(0, std::max(0, text_width + 2 * MARGIN - viewport()->width()));
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Text));
+  const QFontMetrics metrics = fontMetrics();
+  const int first = verticalScrollBar()->value();
+  const int x = MARGIN - horizontalScrollBar()->value();
+  int y = MARGIN + metrics.ascent();
+  for (int index = first; index < line_count() && y - metrics.ascent() < viewport()->height();
+       ++index) {
+    painter.drawText(x, y, line_text(index));
+    y += metrics.lineSpacing();
+  }
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+  update_scroll_ranges();
+  if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  QScrollBar* vertical = verticalScrollBar();
+  QScrollBar* horizontal = horizontalScrollBar();
+  switch (event->key()) {
+    case Qt::Key_Up:
+      vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Qt::Key_Down:
+      vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    case Qt::Key_PageUp:
+      vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case Qt::Key_PageDown:
+      vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
+    case Qt::Key_Home:
+      vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+      break;
+    case Qt::Key_End:
+      vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+      break;
+    case Qt::Key_Left:
+      horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case Qt::Key_Right:
+      horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  event->accept();
 }
 
 bool LogView::save_log_as(QWidget* owner) {

@@ -1,10 +1,11 @@
 #pragma once
-// The relay log as the window shows it: a read-only, unwrapped text view over the log's own
-// bytes (LogBuffer). Lines go to the buffer and to standard output at once; the view catches up
-// once per pass of the event loop, since a text widget is slow to take lines one by one. Save As
-// writes the buffer's bytes into a new file.
+// The relay log as the window shows it: a read-only, unwrapped, scrolling view over the log's
+// own bytes (LogBuffer). Lines go to the buffer and to standard output at once; the view only
+// catches up once per pass of the event loop and paints just the lines in sight, so a busy
+// server spends nothing on lines nobody looks at. Save As writes the buffer's bytes into a new
+// file.
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 namespace relay {
 
-class LogView : public QPlainTextEdit {
+class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
@@ -35,18 +36,36 @@ class LogView : public QPlainTextEdit {
   const LogBuffer& log() const { return log_; }
   // Where every added line is echoed (standard output by default); nullptr stops the echo.
   void set_echo(std::FILE* out) { echo_ = out; }
-  // Brings the view up to date with the buffer now.
+  // Brings the view up to date with the buffer now and scrolls to the newest line.
   void refresh();
 
+  // The lines the view shows: a CR LF, a lone CR or a lone LF in the log each end a line.
+  int line_count() const { return static_cast<int>(shown_lines_); }
+  QString line_text(int index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  struct Line {
+    std::uint64_t start;  // counted from the first byte ever added to the log
+    std::uint32_t length;
+  };
+
   void added(std::string_view entry);
+  void index_lines(std::string_view entry);
+  void update_scroll_ranges();
+  int visible_rows() const;
 
   LogBuffer log_;
   std::FILE* echo_ = stdout;
   QTimer refresh_timer_;
-  std::uint64_t shown_ = 0;  // entries of the buffer the view has taken
-  // Lines of the view per entry shown and still held, oldest first, to drop them with it.
-  std::deque<int> lines_per_entry_;
+  std::deque<Line> lines_;          // every line the buffer still holds
+  std::size_t shown_lines_ = 0;     // how many of them the view has taken
+  std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
+  std::uint32_t longest_line_ = 0;  // in characters, for the horizontal range
   QString last_file_name_;
 };
 

@@ -26,6 +26,13 @@ QString shownFor(std::string_view logBytes) {
   return text;
 }
 
+// Everything the view shows, one line per line.
+QString shownText(const LogView& view) {
+  QStringList lines;
+  for (int i = 0; i < view.line_count(); ++i) lines << view.line_text(i);
+  return lines.join(QLatin1Char('\n'));
+}
+
 std::string readFile(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -58,10 +65,10 @@ TEST_F(LogViewTest, ViewCatchesUpOncePerLoopPassAndScrollsToTheNewest) {
   view.resize(300, 200);
   view.show();
   for (int i = 0; i < 200; ++i) addServerLine("line " + std::to_string(i));
-  EXPECT_TRUE(view.toPlainText().isEmpty());  // nothing drawn line by line
+  EXPECT_EQ(view.line_count(), 0);  // nothing drawn line by line
   QCoreApplication::processEvents();
-  EXPECT_EQ(view.toPlainText(), shownFor(view.log().text()));
-  EXPECT_EQ(view.document()->blockCount(), 200);
+  EXPECT_EQ(shownText(view), shownFor(view.log().text()));
+  EXPECT_EQ(view.line_count(), 200);
   EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
   EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
 }
@@ -69,7 +76,7 @@ TEST_F(LogViewTest, ViewCatchesUpOncePerLoopPassAndScrollsToTheNewest) {
 TEST_F(LogViewTest, BytesAreShownThroughTheSingleByteCodec) {
   view.append_log_text("\xC0\xE1\xE2 \x80");
   view.refresh();
-  EXPECT_EQ(view.toPlainText(), QString::fromUtf8("\u0410\u0431\u0432 \u0402"));
+  EXPECT_EQ(shownText(view), QString::fromUtf8("\u0410\u0431\u0432 \u0402"));
 }
 
 TEST_F(LogViewTest, EveryLineIsEchoedAsItIsAdded) {
@@ -93,7 +100,7 @@ TEST(LogViewScrollback, ViewDropsTheLinesTheLogNoLongerHolds) {
   for (int round = 0; round < 5; ++round) {
     for (const char* entry : entries) small.append_log_text(entry);
     small.refresh();
-    EXPECT_EQ(small.toPlainText(), shownFor(small.log().text())) << "round " << round;
+    EXPECT_EQ(shownText(small), shownFor(small.log().text())) << "round " << round;
   }
   EXPECT_GT(small.log().dropped_count(), 0u);
 }
