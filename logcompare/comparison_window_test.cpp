@@ -257,14 +257,22 @@ TEST_F(LogcompareWindow, SaveAddsTxtAndWritesTheResultWithCrLf) {
   EXPECT_TRUE(platform::takeShownMessages().empty());
 }
 
-TEST_F(LogcompareWindow, SaveReportsAFileThatCannotBeCreated) {
-  const QString path = folder_.filePath("no/such/folder/result.txt");
-  platform::setSaveFileNameProvider(
-      [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
-  form_.saveButton()->click();
-  const auto shown = platform::takeShownMessages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "Cannot create file " + path.toStdString() + ".");
+TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {folder_.filePath("no/such/folder/result.txt"),
+       "Cannot create file " + folder_.filePath("no/such/folder/result.txt").toStdString() + "."},
+      {folder_.filePath("full.txt"), "Failed to Save Stream."},  // opens, but the disk is full
+  };
+  ASSERT_TRUE(QFile::link("/dev/full", folder_.filePath("full.txt")));
+  form_.result()->replaceSelection("some result\n");
+  for (const auto& [path, message] : cases) {
+    platform::setSaveFileNameProvider(
+        [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
+    form_.saveButton()->click();
+    const auto shown = platform::takeShownMessages();
+    ASSERT_EQ(shown.size(), 1u) << path.toStdString();
+    EXPECT_EQ(shown[0].text, message);
+  }
 
   platform::setSaveFileNameProvider(
       [](const platform::SaveRequest&) { return std::optional<QString>(); });
