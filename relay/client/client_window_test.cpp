@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/save_dialog.h"
 #include "relay/client/client_gui_test_support.h"
+#include "relay/shared/wire.h"
 
 namespace relay::client {
 namespace {
@@ -93,6 +94,50 @@ TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
   }
   EXPECT_THAT(log_lines(window),
               ElementsAre("Connection host addr: 127.0.0.1", "Connection host addr: 127.0.0.1"));
+}
+
+TEST(RelayClientWindow, ResetByTheServerIsReportedThenTheConnectionIsLost) {
+  // A stand-in server on a raw socket that greets the client and then resets the connection.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+
+  ClientWindow window(ntohs(address.sin_port));
+  window.log_view().set_echo(nullptr);
+  window.show();
+  platform::takeShownMessages();
+  confirm_connect(window);
+  int peer = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    peer = ::accept(listener, nullptr, nullptr);
+    return peer >= 0;
+  }));
+  const std::string greeting = build_record(REC_SERVER_CONNECTED, {}, "Please login.");
+  ASSERT_EQ(::send(peer, greeting.data(), greeting.size(), 0),
+            static_cast<ssize_t>(greeting.size()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.action(MenuItem::LogIn)->isEnabled(); }));
+
+  const linger reset{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(peer);
+  ::close(listener);
+  std::vector<platform::ShownMessage> shown;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (platform::ShownMessage& m : platform::takeShownMessages()) shown.push_back(m);
+    return !shown.empty();
+  }));
+  EXPECT_EQ(shown[0].text,
+            "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset by peer");
+  EXPECT_THAT(log_lines(window),
+              ElementsAre("Connection host addr: 127.0.0.1", "Server connected: Please login.",
+                          "Socket close request"));
+  EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
+  EXPECT_EQ(window.client().state().current_socket, NO_SOCKET);
 }
 
 TEST(RelayClientWindow, HostNameIsRefusedAsAnAddress) {
