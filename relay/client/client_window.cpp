@@ -51,6 +51,7 @@ void ClientWindow::add_menu() {
     QAction* action = file->addAction(QString::fromLatin1(item.text));
     QObject::connect(action, &QAction::triggered, this,
                      [this, command = item.command] { (client_.*command)(); });
+    action->setData(static_cast<int>(item.id));
     action->setEnabled(item.id == MenuItem::Connect);
     actions_[item.id] = action;
   }
@@ -58,6 +59,8 @@ void ClientWindow::add_menu() {
   save_as_ = file->addAction(QStringLiteral("Sa&ve As"), this, &ClientWindow::save_log_as);
   file->addSeparator();
   exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+  save_as_->setData(SAVE_AS_COMMAND);
+  exit_->setData(EXIT_COMMAND);
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {

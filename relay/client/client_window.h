@@ -20,6 +20,10 @@ class QAction;
 
 namespace relay::client {
 
+// The command ids of the File menu's last two items (each action carries its id as data).
+inline constexpr int SAVE_AS_COMMAND = 205;
+inline constexpr int EXIT_COMMAND = 206;
+
 class ClientWindow : public QMainWindow, private ClientPlatform {
   Q_OBJECT
 

@@ -63,10 +63,12 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   EXPECT_EQ(menus.front()->text(), "&File");
   std::vector<std::string> items;
   for (QAction* action : menus.front()->menu()->actions()) {
-    items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    items.push_back(action->isSeparator() ? "-"
+                                          : std::to_string(action->data().toInt()) + " " +
+                                                action->text().toStdString());
   }
-  EXPECT_THAT(items, ElementsAre("&Connect", "&Log In", "&Who", "&Send", "Log &Out", "-",
-                                 "Sa&ve As", "-", "E&xit"));
+  EXPECT_THAT(items, ElementsAre("200 &Connect", "201 &Log In", "202 &Who", "203 &Send",
+                                 "204 Log &Out", "-", "205 Sa&ve As", "-", "206 E&xit"));
   EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
 }
 
