@@ -8,26 +8,38 @@ namespace logcompare {
 LineStore::LineStore() : rows_{RowRef{0, 0}} {}
 
 LineStore LineStore::FromBytes(std::string bytes) {
+  return FromBlock(ByteBlock(std::move(bytes)));
+}
+
+LineStore LineStore::FromBlock(ByteBlock bytes) {
   LineStore store;
   store.loaded_ = std::move(bytes);
   store.rows_.clear();
-  const char* const begin = store.loaded_.data();
-  const std::size_t size = store.loaded_.size();
+  const std::string_view text = store.loaded_.View();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // One row per LF is exact for LF and CR LF files, and only a first guess for CR files.
-  store.rows_.reserve(static_cast<std::size_t>(std::count(begin, begin + size, '\n')) + 1);
-  std::size_t rowStart = 0;
-  std::size_t pos = 0;
-  while (pos < size) {
-    const char byte = begin[pos];
-    if (byte != '\r' && byte != '\n') {
-      ++pos;
-      continue;
-    }
-    store.rows_.push_back({rowStart, pos - rowStart});
-    pos += (byte == '\r' && pos + 1 < size && begin[pos + 1] == '\n') ? 2 : 1;
-    rowStart = pos;
+  store.rows_.reserve(static_cast<std::size_t>(std::count(begin, end, '\n')) + 1);
+
+  // Both searches run over many bytes at a time; the next LF is kept until it is passed.
+  const auto find = [end](const char* from, const char* to, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+  };
+  const char* rowStart = begin;
+  const char* nextLf = find(begin, end, '\n');
+  while (rowStart < end) {
+    if (nextLf < rowStart) nextLf = find(rowStart, end, '\n');
+    const char* lineEnd = find(rowStart, nextLf, '\r');
+    if (lineEnd == end) lineEnd = nextLf;
+    if (lineEnd == end) break;
+    store.rows_.push_back({static_cast<std::uint64_t>(rowStart - begin),
+                           static_cast<std::uint64_t>(lineEnd - rowStart)});
+    const bool crLf = *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n';
+    rowStart = lineEnd + (crLf ? 2 : 1);
   }
-  store.rows_.push_back({rowStart, size - rowStart});
+  store.rows_.push_back(
+      {static_cast<std::uint64_t>(rowStart - begin), static_cast<std::uint64_t>(end - rowStart)});
   return store;
 }
 
@@ -36,7 +48,7 @@ std::string_view LineStore::Row(std::size_t row) const {
   if (ref.offset & kEditedBit) {
     return std::string_view(edited_).substr(ref.offset & ~kEditedBit, ref.length);
   }
-  return std::string_view(loaded_).substr(ref.offset, ref.length);
+  return loaded_.View().substr(ref.offset, ref.length);
 }
 
 std::size_t LineStore::LineCount() const {
@@ -94,8 +106,7 @@ void LineStore::ReplaceRows(std::size_t first, std::size_t count,
 }
 
 void LineStore::Clear() {
-  loaded_.clear();
-  loaded_.shrink_to_fit();
+  loaded_ = ByteBlock();
   edited_.clear();
   edited_.shrink_to_fit();
   liveEditedBytes_ = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_block.h"
 #include "line_source.h"
 
 namespace logcompare {
@@ -21,6 +22,7 @@ class LineStore : public LineSource, public ResultList {
 
   // Splits `bytes` into rows: CR LF, a lone CR and a lone LF each end a line.
   static LineStore FromBytes(std::string bytes);
+  static LineStore FromBlock(ByteBlock bytes);
 
   // Rows, as shown and edited.
   std::size_t RowCount() const { return rows_.size(); }
@@ -49,7 +51,7 @@ class LineStore : public LineSource, public ResultList {
   // Drops the bytes of rows replaced since, once they outweigh the rows still in use.
   void CompactEdited();
 
-  std::string loaded_;               // the bytes the text was created from, never changed
+  ByteBlock loaded_;                 // the bytes the text was created from, never changed
   std::string edited_;               // rows written since, appended one after another
   std::size_t liveEditedBytes_ = 0;  // the part of edited_ that rows still refer to
   std::vector<RowRef> rows_;

@@ -1,12 +1,20 @@
 #include "log_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace logcompare {
 namespace {
+
+struct DescriptorCloser {
+  int descriptor;
+  ~DescriptorCloser() { ::close(descriptor); }
+};
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -16,23 +24,40 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 std::optional<LineStore> LoadLogFile(const std::string& path) {
-  FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::string bytes;
-  // The size known in advance saves regrowing the buffer; it is only a hint.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  const DescriptorCloser closer{descriptor};
+
+  // Reads `room` bytes at most into `into`; the count read, or nothing on an error.
+  const auto readInto = [descriptor](char* into, std::size_t room) -> std::optional<std::size_t> {
+    for (;;) {
+      const ssize_t got = ::read(descriptor, into, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return std::nullopt;
+    }
+  };
+
   struct stat status {};
-  if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    // The file as it is when opened: as many bytes as its size said then.
+    ByteBlock block = ByteBlock::WithCapacity(static_cast<std::size_t>(status.st_size));
+    while (block.FreeCapacity() > 0) {
+      const std::optional<std::size_t> got = readInto(block.FreeSpace(), block.FreeCapacity());
+      if (!got) return std::nullopt;
+      if (*got == 0) break;
+      block.Grow(*got);
+    }
+    return LineStore::FromBlock(std::move(block));
   }
+  // Anything else (a pipe, a device) is read to its end; a folder fails here.
+  std::string bytes;
   char chunk[1 << 16];
-  // Reads until the end rather than trusting the size, so pipes and growing files work too;
-  // a folder opens on some systems but fails here.
   for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
+    const std::optional<std::size_t> got = readInto(chunk, sizeof chunk);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    bytes.append(chunk, *got);
   }
-  if (std::ferror(file.get())) return std::nullopt;
   return LineStore::FromBytes(std::move(bytes));
 }
 

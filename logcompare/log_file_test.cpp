@@ -47,6 +47,27 @@ TEST_F(LogcompareLogFile, SavedLinesReadBackByteForByte) {
             std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\r\nlast\r\n");
 }
 
+TEST_F(LogcompareLogFile, LargeFilesSplitLikeTheirBytes) {
+  // Several megabytes, so the file is read into a block of its own, with every kind of
+  // line break and lines that straddle the block's pages.
+  std::string bytes;
+  const char* const breaks[] = {"\r\n", "\r", "\n", "\n\r"};
+  for (int i = 0; bytes.size() < (5u << 20); ++i) {
+    bytes += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    bytes += breaks[i % 4];
+  }
+  bytes += "no break at the end";
+  WriteBytes(PathOf("large.log"), bytes);
+  const auto loaded = LoadLogFile(PathOf("large.log"));
+  ASSERT_TRUE(loaded.has_value());
+  const LineStore expected = LineStore::FromBytes(bytes);
+  ASSERT_EQ(loaded->LineCount(), expected.LineCount());
+  for (std::size_t i = 0; i < expected.LineCount(); ++i) {
+    ASSERT_EQ(loaded->LineAt(i), expected.LineAt(i)) << "line " << i;
+  }
+  EXPECT_EQ(loaded->LineAt(expected.LineCount() - 1), "no break at the end");
+}
+
 TEST_F(LogcompareLogFile, SavingReplacesAnExistingFile) {
   WriteBytes(PathOf("out.txt"), "a much longer old content\r\n");
   ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), LineStore::FromBytes("new")), SaveOutcome::Saved);
