@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,34 @@ TEST(RelayClientRecordReader, UnclosedRecordIsHandedOutAtTheBound) {
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->size(), RecordReader::MAX_RECORD_BYTES);
   EXPECT_TRUE(reader.empty());
+}
+
+TEST(RelayClientRecordReader, HowTheBytesAreCutIntoReceivesChangesNothing) {
+  std::string stream;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string record(static_cast<std::size_t>(i * 53 % 1500 + 2),
+                       static_cast<char>('a' + i % 26));
+    record.front() = 'D';
+    expected.push_back(record);
+    stream += record;
+    stream.append(static_cast<std::size_t>(1 + i % 4), '\0');
+  }
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    RecordReader reader;
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < stream.size();) {
+      seed = seed * 134775813u + 1u;
+      const std::size_t size = std::min<std::size_t>(1 + seed % 1024, stream.size() - at);
+      reader.add(std::string_view(stream).substr(at, size));
+      at += size;
+      while (std::optional<std::string> next = reader.next()) records.push_back(*next);
+    }
+    EXPECT_EQ(records, expected);
+    EXPECT_TRUE(reader.empty());
+  }
 }
 
 TEST(RelayClientRecordReader, ClearDropsAPartRecord) {
