@@ -32,7 +32,27 @@ void QtEventLoop::forget(int fd) {
 }
 
 void QtEventLoop::post(Task task) {
-  QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
+  queue_.push_back(std::move(task));
+  if (run_posted_) return;
+  run_posted_ = true;
+  QMetaObject::invokeMethod(
+      &context_, [this] { run_queued(); }, Qt::QueuedConnection);
+}
+
+// Runs the tasks queued so far, one at a time; those they post wait for the next batch, so
+// input, timers and readiness get their turn in between.
+void QtEventLoop::run_queued() {
+  run_posted_ = false;
+  for (std::size_t count = queue_.size(); count > 0 && !queue_.empty(); --count) {
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    task();
+  }
+  if (!queue_.empty() && !run_posted_) {
+    run_posted_ = true;
+    QMetaObject::invokeMethod(
+        &context_, [this] { run_queued(); }, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
@@ -98,6 +100,22 @@ long peakResidentKiB(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+// User and system CPU time the process has used, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = all.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(all.substr(close + 2));
+  std::string field;
+  long ticks[2] = {0, 0};
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) ticks[0] = std::stol(field);
+    if (i == 15) ticks[1] = std::stol(field);
+  }
+  return static_cast<double>(ticks[0] + ticks[1]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 pid_t startServer(const std::string& program, const std::string& logFile) {
@@ -186,6 +204,7 @@ int main(int argc, char** argv) {
     ++pair.sent;
   };
 
+  const double cpuBefore = cpuSeconds(server);
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < pairs; ++i) sendNext(all[static_cast<std::size_t>(i)], i);
   long remaining = static_cast<long>(pairs) * perSender * 2;  // one 'C' and one 'D' each
@@ -245,6 +264,7 @@ int main(int argc, char** argv) {
                                 static_cast<std::size_t>(p * static_cast<double>(latenciesUs.size())))];
   };
   const long peakKiB = peakResidentKiB(server);
+  const double serverCpu = cpuSeconds(server) - cpuBefore;
 
   ::kill(server, SIGTERM);
   int status = 0;
@@ -257,6 +277,8 @@ int main(int argc, char** argv) {
   std::printf("messages per second   %.0f\n", static_cast<double>(messages) / seconds);
   std::printf("send-to-'C' p50       %.1f us\n", percentile(0.50));
   std::printf("send-to-'C' p99       %.1f us\n", percentile(0.99));
+  std::printf("server CPU per message %.1f us (%.0f%% of the run)\n",
+              serverCpu * 1e6 / static_cast<double>(messages), 100.0 * serverCpu / seconds);
   std::printf("lost or damaged       %ld\n", lost);
   std::printf("server peak resident  %.1f MiB\n", static_cast<double>(peakKiB) / 1024.0);
   std::printf("server exit code      %d\n", exitCode);

@@ -1,5 +1,6 @@
 #include "relay/shared/log_view.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,8 +28,18 @@ LogView::LogView(QWidget* parent, std::size_t max_bytes)
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   refresh_timer_.setSingleShot(true);
-  refresh_timer_.setInterval(0);
   connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &LogView::flush_echo);
+  }
+}
+
+LogView::~LogView() {
+  flush_echo();
+}
+
+void LogView::flush_echo() {
+  if (echo_ != nullptr) std::fflush(echo_);
 }
 
 void LogView::append_log_line(std::string& text) {
@@ -48,9 +59,11 @@ void LogView::added(std::string_view entry) {
     if (entry.ends_with("\r\n")) entry.remove_suffix(2);
     std::fwrite(entry.data(), 1, entry.size(), echo_);
     std::fputc('\n', echo_);
-    std::fflush(echo_);
   }
-  if (!refresh_timer_.isActive()) refresh_timer_.start();
+  if (refresh_timer_.isActive()) return;
+  // The next pass of the event loop, unless the view was brought up to date just now.
+  const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;
+  refresh_timer_.start(static_cast<int>(std::max<qint64>(0, REFRESH_INTERVAL_MS - since)));
 }
 
 // Every entry ends with CR LF; inside it a CR LF, a lone CR or a lone LF also ends a line.
@@ -71,6 +84,8 @@ void LogView::index_lines(std::string_view entry) {
 
 void LogView::refresh() {
   refresh_timer_.stop();
+  since_refresh_.start();
+  flush_echo();
   // Forget the lines of entries the buffer no longer holds.
   const std::uint64_t first_held = bytes_added_ - log_.size();
   while (!lines_.empty() && lines_.front().start < first_held) lines_.pop_front();

@@ -1,11 +1,13 @@
 #pragma once
 // The relay log as the window shows it: a read-only, unwrapped, scrolling view over the log's
-// own bytes (LogBuffer). Lines go to the buffer and to standard output at once; the view only
-// catches up once per pass of the event loop and paints just the lines in sight, so a busy
-// server spends nothing on lines nobody looks at. Save As writes the buffer's bytes into a new
-// file.
+// own bytes (LogBuffer). Lines go to the buffer and to standard output as they are added; the
+// view catches up on a later pass of the event loop (at most REFRESH_INTERVAL_MS apart) and
+// paints just the lines in sight, so a busy server spends nothing on lines nobody looks at.
+// Standard output is flushed with each refresh and whenever the event loop goes idle, not after
+// every line. Save As writes the buffer's bytes into a new file.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -22,7 +24,10 @@ class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
+  static constexpr int REFRESH_INTERVAL_MS = 40;
+
   explicit LogView(QWidget* parent = nullptr, std::size_t max_bytes = LogBuffer::DEFAULT_MAX_BYTES);
+  ~LogView() override;
 
   // Server: rewrites `text` in place (trimmed, "*****" when empty, CR LF after) and adds it.
   void append_log_line(std::string& text);
@@ -35,7 +40,10 @@ class LogView : public QAbstractScrollArea {
 
   const LogBuffer& log() const { return log_; }
   // Where every added line is echoed (standard output by default); nullptr stops the echo.
-  void set_echo(std::FILE* out) { echo_ = out; }
+  void set_echo(std::FILE* out) {
+    flush_echo();
+    echo_ = out;
+  }
   // Brings the view up to date with the buffer now and scrolls to the newest line.
   void refresh();
 
@@ -55,6 +63,7 @@ class LogView : public QAbstractScrollArea {
   };
 
   void added(std::string_view entry);
+  void flush_echo();
   void index_lines(std::string_view entry);
   void update_scroll_ranges();
   int visible_rows() const;
@@ -62,6 +71,7 @@ class LogView : public QAbstractScrollArea {
   LogBuffer log_;
   std::FILE* echo_ = stdout;
   QTimer refresh_timer_;
+  QElapsedTimer since_refresh_;
   std::deque<Line> lines_;          // every line the buffer still holds
   std::size_t shown_lines_ = 0;     // how many of them the view has taken
   std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
