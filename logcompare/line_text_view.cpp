@@ -188,11 +188,14 @@ void LineTextView::ensureCaretVisible() {
 }
 
 LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
-  const long long row =
-      static_cast<long long>(firstVisibleRow()) + std::max(0, point.y()) / rowHeight();
+  // Points above or below the area (a selection dragged past its edge) give rows out of view,
+  // which the caret then scrolls to.
+  const int height = rowHeight();
+  const int rowsDown = point.y() >= 0 ? point.y() / height : -((height - 1 - point.y()) / height);
+  const long long row = static_cast<long long>(firstVisibleRow()) + rowsDown;
   Position position;
   position.row = static_cast<std::size_t>(
-      std::min<long long>(row, static_cast<long long>(store_.RowCount()) - 1));
+      std::clamp<long long>(row, 0, static_cast<long long>(store_.RowCount()) - 1));
   const int x = std::max(0, point.x() - kLeftMargin + horizontalScrollBar()->value());
   const auto column = static_cast<std::size_t>((x + cellWidth() / 2) / cellWidth());
   position.column =

@@ -172,6 +172,25 @@ TEST_F(LogcompareTextView, ClicksLandOnTheCharacterUnderThePointerPastTabs) {
   EXPECT_EQ(view_.caret(), (Position{1, 3}));
 }
 
+TEST_F(LogcompareTextView, DraggingPastTheBottomSelectsAndScrolls) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "row " + std::to_string(i) + "\n";
+  load(bytes);
+  const int row = view_.fontMetrics().height();
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, row / 2));
+  for (int step = 0; step < 5; ++step) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, view_.viewport()->height() + row),
+                     view_.viewport()->mapToGlobal(QPointF(5, view_.viewport()->height() + row)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view_.viewport(), &move);
+  }
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, view_.viewport()->height() + row));
+  EXPECT_EQ(view_.selectionAnchor(), (Position{0, 0}));
+  EXPECT_GT(view_.caret().row, static_cast<std::size_t>(view_.viewport()->height() / row));
+  EXPECT_GT(view_.firstVisibleRow(), 0u);
+}
+
 TEST_F(LogcompareTextView, TheCaretAtTheEndOfALongTextIsScrolledIntoView) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "line " + std::to_string(i) + "\n";
