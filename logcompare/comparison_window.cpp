@@ -60,7 +60,7 @@ LineTextView* makeLogArea(QWidget* sheet, const QColor& background) {
   palette.setColor(QPalette::Base, background);
   palette.setColor(QPalette::Text, Qt::black);
   memo->setPalette(palette);
-  // A bold monospace face in the cell size of the classic fixed system font.
+  // A bold monospace face with cells about 7 by 15 pixels, so each byte is one cell.
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setStyleHint(QFont::Monospace);
   font.setPixelSize(12);
