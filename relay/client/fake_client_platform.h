@@ -149,7 +149,7 @@ class FakeClientPlatform : public ClientPlatform {
       if (answer < 0) return fail(-answer);
       taken = std::min(taken, static_cast<std::size_t>(answer));
     }
-    sent.emplace_back(bytes.substr(0, taken));
+    if (taken > 0) sent.emplace_back(bytes.substr(0, taken));
     return static_cast<int>(taken);
   }
   int receive(Socket socket, std::span<char> buffer) override {

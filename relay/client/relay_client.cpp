@@ -62,12 +62,12 @@ void RelayClient::log_in() {
   std::string name = *entered;
   if (trim_text(name) == 0) return;
   state_.login_name = name;
-  queue_command(build_login_command(name));
+  queue_command([&] { return build_login_command(name); });
 }
 
 void RelayClient::who() {
   log("Submitting request for 'Who' list");
-  queue_command(build_who_command());
+  queue_command([] { return build_who_command(); });
 }
 
 void RelayClient::send_message() {
@@ -83,17 +83,17 @@ void RelayClient::send_message() {
     return;
   }
   log(joined("Sending message to: ", request->recipient));
-  queue_command(build_upload_command(request->recipient, request->text));
+  queue_command([&] { return build_upload_command(request->recipient, request->text); });
 }
 
 void RelayClient::log_out() {
   log("Sending 'goodbye'");
-  queue_command(build_goodbye_command());
+  queue_command([] { return build_goodbye_command(); });
 }
 
-void RelayClient::queue_command(std::string command) {
+void RelayClient::queue_command(const std::function<std::string()>& build) {
   try {
-    state_.pending_send = PendingSend{std::move(command), 0};
+    state_.pending_send = PendingSend{build(), 0};
   } catch (const std::bad_alloc&) {
     report("Failure to allocate memory", platform_.last_error());
     return;
@@ -152,9 +152,14 @@ void RelayClient::send_pending() {
     const std::string_view piece =
         std::string_view(pending.bytes).substr(pending.sent, TRANSFER_SIZE);
     const int sent = platform_.send(state_.current_socket, piece);
-    if (sent >= 0) {
+    if (sent > 0) {
       pending.sent += static_cast<std::size_t>(sent);
       continue;
+    }
+    if (sent == 0) {
+      // A socket that takes nothing without failing is tried again later, not in a loop here.
+      platform_.post_socket_event(state_.current_socket, FD_WRITE, 0);
+      return;
     }
     const int code = platform_.last_error();
     if (code == WOULD_BLOCK_ERROR) {

@@ -4,6 +4,7 @@
 // through ClientPlatform.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,8 @@ class RelayClient {
   // Shows one record; true when the read event ends after it.
   bool show_record(std::string_view record, MessageInProgress& message);
   void end_message(MessageInProgress& message);
-  void queue_command(std::string command);
+  // Builds a command and makes it the pending send, to go out on the write event it queues.
+  void queue_command(const std::function<std::string()>& build);
   void replace_current_socket(Socket socket);
   void close_steps(Socket socket);
   void show_not_connected();

@@ -272,6 +272,16 @@ const FailureCase kFailures[] = {
        EXPECT_THAT(h.platform.sent, ElementsAre("W"));
        EXPECT_FALSE(h.client.state().pending_send.has_value());
      }},
+    {"SocketTakesNothingAndTheRestFollowsLater",
+     [](Harness& h) {
+       h.logged_in();
+       h.platform.send_script = {0};
+       h.client.who();
+       h.run();
+     },
+     {},
+     {"Submitting request for 'Who' list"},
+     [](Harness& h) { EXPECT_THAT(h.platform.sent, ElementsAre("W")); }},
     {"SendFailsAndClosesWithoutAReport",
      [](Harness& h) {
        h.logged_in();
