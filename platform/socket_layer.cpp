@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -21,6 +23,9 @@ sockaddr_in toSockaddr(Ipv4Address address) {
 Ipv4Address fromSockaddr(const sockaddr_in& raw) {
   return {ntohl(raw.sin_addr.s_addr), ntohs(raw.sin_port)};
 }
+
+// As much as the relay programs take with one receive call.
+constexpr std::size_t READ_AHEAD_SIZE = 1024;
 
 // Failures of a non-blocking connect that the system may report at once, where the caller
 // expects them as the end of the connect.
@@ -152,6 +157,27 @@ int Sockets::connect(SocketHandle socket, Ipv4Address remote) {
 }
 
 int Sockets::receive(SocketHandle socket, char* buffer, int length) {
+  if (Entry* entry = find(socket); entry != nullptr && length > 0) {
+    if (entry->readAheadUsed < entry->readAhead.size()) {
+      const std::size_t count = std::min(static_cast<std::size_t>(length),
+                                         entry->readAhead.size() - entry->readAheadUsed);
+      std::memcpy(buffer, entry->readAhead.data() + entry->readAheadUsed, count);
+      entry->readAheadUsed += count;
+      if (entry->readAheadUsed < entry->readAhead.size()) {
+        postFromSocket(socket, *entry, FD_READ, 0);  // bytes remain: announce them again
+      } else {
+        entry->readAhead.clear();
+        entry->readAheadUsed = 0;
+        armRead(socket, *entry);
+      }
+      return static_cast<int>(count);
+    }
+    if (entry->emptiedAtReadAhead) {
+      entry->emptiedAtReadAhead = false;
+      lastError_ = WSAEWOULDBLOCK;
+      return SOCKET_ERROR;
+    }
+  }
   const ssize_t count = ::recv(socket, buffer, static_cast<std::size_t>(length), 0);
   const int receiveErrno = errno;
   if (Entry* entry = find(socket)) armRead(socket, *entry);
@@ -210,11 +236,13 @@ void Sockets::watchWrite(SocketHandle socket, Entry& entry, bool on) {
 }
 
 // Reads are watched only where they can mean something: on a listening socket, or on a
-// connected one whose close has not been reported. An unconnected socket reads as hung up.
+// connected one whose close has not been reported and whose read-ahead has been taken. An
+// unconnected socket reads as hung up.
 void Sockets::armRead(SocketHandle socket, Entry& entry) {
-  const bool wanted = entry.listening ? (entry.mask & FD_ACCEPT) != 0
-                                      : entry.connected && !entry.closeReported &&
-                                            (entry.mask & (FD_READ | FD_CLOSE));
+  const bool wanted = entry.listening
+                          ? (entry.mask & FD_ACCEPT) != 0
+                          : entry.connected && !entry.closeReported && entry.readAhead.empty() &&
+                                (entry.mask & (FD_READ | FD_CLOSE));
   watchRead(socket, entry, wanted);
 }
 
@@ -238,12 +266,21 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
     postFromSocket(socket, entry, FD_ACCEPT, 0);
     return;
   }
-  // Peek at one byte to tell waiting bytes from the peer's close without taking anything.
-  char byte = 0;
-  const ssize_t count = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  // Read ahead to tell waiting bytes from the peer's close; the owner gets the bytes from the
+  // next receive, so nothing is lost, and one system call does the work of a peek and a read.
+  if (!entry.readAhead.empty()) {  // still announced: wait for the owner's receive
+    watchRead(socket, entry, false);
+    return;
+  }
+  entry.emptiedAtReadAhead = false;  // whatever the system says now is newer
+  char bytes[READ_AHEAD_SIZE];
+  const ssize_t count = ::recv(socket, bytes, sizeof bytes, MSG_DONTWAIT);
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   watchRead(socket, entry, false);
   if (count > 0) {
+    entry.readAhead.assign(bytes, static_cast<std::size_t>(count));
+    entry.readAheadUsed = 0;
+    entry.emptiedAtReadAhead = static_cast<std::size_t>(count) < sizeof bytes;
     if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
     return;
   }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "socket_address.h"
@@ -88,6 +89,13 @@ class Sockets {
     bool closeReported = false;
     bool readWatched = false;
     bool writeWatched = false;
+    // Bytes taken from the system when it said the socket was readable (to tell waiting bytes
+    // from the peer's close), handed to the owner by the next receive calls.
+    std::string readAhead;
+    std::size_t readAheadUsed = 0;
+    // The read-ahead found fewer bytes than it asked for: nothing more was waiting then, and the
+    // receive after it says so without asking the system again.
+    bool emptiedAtReadAhead = false;
   };
 
   int fail(int errnoValue);
