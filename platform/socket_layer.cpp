@@ -236,13 +236,11 @@ void Sockets::watchWrite(SocketHandle socket, Entry& entry, bool on) {
 }
 
 // Reads are watched only where they can mean something: on a listening socket, or on a
-// connected one whose close has not been reported and whose read-ahead has been taken. An
-// unconnected socket reads as hung up.
+// connected one whose close has not been reported. An unconnected socket reads as hung up.
 void Sockets::armRead(SocketHandle socket, Entry& entry) {
-  const bool wanted = entry.listening
-                          ? (entry.mask & FD_ACCEPT) != 0
-                          : entry.connected && !entry.closeReported && entry.readAhead.empty() &&
-                                (entry.mask & (FD_READ | FD_CLOSE));
+  const bool wanted = entry.listening ? (entry.mask & FD_ACCEPT) != 0
+                                      : entry.connected && !entry.closeReported &&
+                                            (entry.mask & (FD_READ | FD_CLOSE));
   watchRead(socket, entry, wanted);
 }
 
@@ -259,7 +257,10 @@ void Sockets::onReady(int fd, Readiness readiness) {
   }
 }
 
-// One message per readiness: the watch stays off until the owner calls accept or receive.
+// One message per readiness until the owner calls accept or receive. A connection's watch stays
+// on while its read-ahead waits (turning it off and on for every message would cost a system
+// call each time); should the loop find it ready again before the owner has taken the bytes,
+// the watch goes off until then, so an owner that never reads never makes the loop spin.
 void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   if (entry.listening) {
     watchRead(socket, entry, false);
@@ -276,7 +277,6 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   char bytes[READ_AHEAD_SIZE];
   const ssize_t count = ::recv(socket, bytes, sizeof bytes, MSG_DONTWAIT);
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  watchRead(socket, entry, false);
   if (count > 0) {
     entry.readAhead.assign(bytes, static_cast<std::size_t>(count));
     entry.readAheadUsed = 0;
@@ -284,6 +284,7 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
     if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
     return;
   }
+  watchRead(socket, entry, false);
   entry.closeReported = true;
   const int error = count == 0 ? 0 : socketErrorFromErrno(errno);
   if (entry.mask & FD_CLOSE) postFromSocket(socket, entry, FD_CLOSE, error);
