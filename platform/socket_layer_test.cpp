@@ -21,6 +21,23 @@ struct Received {
   int lastError;
 };
 
+// The Qt loop with a count of the readiness calls it makes, to see whether the loop spins.
+class CountingLoop final : public EventLoop {
+ public:
+  void setReadyHandler(ReadyHandler handler) override {
+    inner.setReadyHandler([this, handler = std::move(handler)](int fd, Readiness readiness) {
+      ++readyCalls;
+      if (handler) handler(fd, readiness);
+    });
+  }
+  void watch(int fd, Readiness readiness, bool on) override { inner.watch(fd, readiness, on); }
+  void forget(int fd) override { inner.forget(fd); }
+  void post(Task task) override { inner.post(std::move(task)); }
+
+  QtEventLoop inner;
+  int readyCalls = 0;
+};
+
 class SocketLayerTest : public ::testing::Test {
  protected:
   SocketEventReceiver recorder() {
@@ -85,7 +102,7 @@ class SocketLayerTest : public ::testing::Test {
 
   void settle(int milliseconds = 100) { QTest::qWait(milliseconds); }
 
-  QtEventLoop loop;
+  CountingLoop loop;
   Sockets sockets{loop};
   std::vector<Received> received;
   std::uint16_t port = 0;
@@ -106,20 +123,35 @@ TEST_F(SocketLayerTest, ConnectAcceptAndExchangeBytes) {
   EXPECT_EQ(std::string(buffer, 5), "hello");
   EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), SOCKET_ERROR);
   EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+
+  // Bytes that come after "nothing waiting" are announced and received in turn.
+  ASSERT_EQ(sockets.send(client, "again", 5), 5);
+  ASSERT_TRUE(waitFor(server, FD_READ, 2));
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "again");
 }
 
 TEST_F(SocketLayerTest, UnreadBytesAreAnnouncedOnceUntilTheOwnerReceives) {
   connectPair();
   ASSERT_EQ(sockets.send(client, "abcdef", 6), 6);
   ASSERT_TRUE(waitFor(server, FD_READ));
+  ASSERT_EQ(sockets.send(client, "ghi", 3), 3);  // more bytes while the first are not taken
+  settle(20);
+  const int readyCalls = loop.readyCalls;
   settle();
   EXPECT_EQ(countOf(server, FD_READ), 1);
+  EXPECT_EQ(loop.readyCalls, readyCalls);  // the unread socket does not keep the loop busy
 
-  char buffer[2];
+  char buffer[16];
   ASSERT_EQ(sockets.receive(server, buffer, 2), 2);  // bytes remain: announced again
   ASSERT_TRUE(waitFor(server, FD_READ, 2));
   settle();
   EXPECT_EQ(countOf(server, FD_READ), 2);
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "cdef");
+  ASSERT_TRUE(waitFor(server, FD_READ, 3));  // the later bytes in their turn
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "ghi");
 }
 
 TEST_F(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
@@ -134,7 +166,9 @@ TEST_F(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
   ASSERT_TRUE(waitFor(server, FD_CLOSE));
   EXPECT_EQ(first(server, FD_CLOSE)->message.error, 0);
   EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), 0);
-  settle();  // the closed peer must not keep the loop busy with more events
+  const int readyCalls = loop.readyCalls;
+  settle();  // the closed peer must not keep the loop busy
+  EXPECT_LE(loop.readyCalls - readyCalls, 1);
   EXPECT_EQ(countOf(server, FD_CLOSE), 1);
   EXPECT_EQ(countOf(server, FD_READ), 1);
 }
