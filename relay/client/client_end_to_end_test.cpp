@@ -105,18 +105,33 @@ class RelayClientEndToEnd : public ::testing::Test {
     });
   }
 
-  // Logs out; the close can be reported more than once (the client's own close event and the
-  // socket's), so any further lines must all be that one.
+  // Waits until the connection is over: the log has grown by `lines` and then the close report,
+  // which can come more than once (the client's own close event and the socket's), so every
+  // line after them must be that report too.
+  void expect_closed(User& user, Lines lines) {
+    lines.push_back("Socket close request");
+    ClientWindow& w = *user.window;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return log_lines(w).size() >= user.seen + lines.size() &&
+             w.windowTitle() == "KOVEN Relay Client - Not Logged In" &&
+             enabled_items(w) == kNotConnected;
+    }));
+    QTest::qWait(50);
+    const Lines all = log_lines(w);
+    ASSERT_GE(all.size(), user.seen + lines.size());
+    const auto first = all.begin() + static_cast<long>(user.seen);
+    EXPECT_THAT(Lines(first, first + static_cast<long>(lines.size())), ElementsAreArray(lines));
+    for (auto it = first + static_cast<long>(lines.size()); it != all.end(); ++it) {
+      EXPECT_EQ(*it, "Socket close request");
+    }
+    EXPECT_EQ(enabled_items(w), kNotConnected);
+    user.seen = all.size();
+  }
+
   void log_out(User& user, const std::string& name) {
     choose(user, MenuItem::LogOut);
-    expect_step(user,
-                {"Sending 'goodbye'", "Connection status: Goodbye, " + name + ", have a nice day!",
-                 "Socket close request"},
-                "KOVEN Relay Client - Not Logged In", kNotConnected);
-    QTest::qWait(50);
-    const Lines all = log_lines(*user.window);
-    for (std::size_t i = user.seen; i < all.size(); ++i) EXPECT_EQ(all[i], "Socket close request");
-    user.seen = all.size();
+    expect_closed(
+        user, {"Sending 'goodbye'", "Connection status: Goodbye, " + name + ", have a nice day!"});
   }
 
   ServerWindow server{0};
@@ -209,7 +224,7 @@ TEST_F(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
   connect(alice);
   log_in(alice, "alice");
   server.close();
-  expect_step(alice, {"Socket close request"}, "KOVEN Relay Client - Not Logged In", kNotConnected);
+  expect_closed(alice, {});
 }
 
 TEST_F(RelayClientEndToEnd, ExitSaysNoGoodbye) {
