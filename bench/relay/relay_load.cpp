@@ -8,26 +8,26 @@
 // The server is started as a child on the offscreen platform, listening on its own port 3210,
 // with its log (standard output) going to the log file; it is stopped with SIGTERM at the end.
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,12 +37,20 @@ constexpr std::uint16_t kPort = 3210;
 constexpr std::size_t kTextBytes = 100;
 constexpr auto kTimeLimit = std::chrono::seconds(120);
 
+pid_t serverPid = -1;
+
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "relay_load: %s\n", what.c_str());
+  if (serverPid > 0) {
+    ::kill(serverPid, SIGTERM);
+    ::waitpid(serverPid, nullptr, 0);
+  }
   std::exit(1);
 }
 
-std::size_t paddedLength(std::size_t content) { return (content + 1) | 3u; }
+std::size_t paddedLength(std::size_t content) {
+  return (content + 1) | 3u;
+}
 
 std::string record(char type, const std::string& body) {
   std::string bytes(1, type);
@@ -158,10 +166,17 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   const pid_t server = startServer(program, logFile);
+  serverPid = server;
   int probe = -1;
   for (int i = 0; i < 100 && probe < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    if (::waitpid(server, &status, WNOHANG) == server) {
+      serverPid = -1;
+      die("the server ended at start (exit code " +
+          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "); is port 3210 in use?");
+    }
     probe = connectToServer();
-    if (probe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (probe < 0) die("the server did not start listening on port 3210");
   expectBytes(probe, record('K', std::string("Please login.", 14)), "'K'");
@@ -260,8 +275,9 @@ int main(int argc, char** argv) {
 
   std::sort(latenciesUs.begin(), latenciesUs.end());
   const auto percentile = [&](double p) {
-    return latenciesUs[std::min(latenciesUs.size() - 1,
-                                static_cast<std::size_t>(p * static_cast<double>(latenciesUs.size())))];
+    return latenciesUs[std::min(
+        latenciesUs.size() - 1,
+        static_cast<std::size_t>(p * static_cast<double>(latenciesUs.size())))];
   };
   const long peakKiB = peakResidentKiB(server);
   const double serverCpu = cpuSeconds(server) - cpuBefore;
@@ -269,6 +285,7 @@ int main(int argc, char** argv) {
   ::kill(server, SIGTERM);
   int status = 0;
   ::waitpid(server, &status, 0);
+  serverPid = -1;
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
   const long messages = static_cast<long>(pairs) * perSender;
