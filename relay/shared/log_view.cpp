@@ -93,6 +93,8 @@ void LogView::refresh() {
   update_scroll_ranges();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
+  // New lines take the keyboard focus back to the log, as they always have.
+  if (!hasFocus()) setFocus();
 }
 
 QString LogView::line_text(int index) const {
