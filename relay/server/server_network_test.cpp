@@ -153,5 +153,27 @@ TEST(ServerEndToEnd, RelaysBetweenTwoClientsWithExactRecordsAndLog) {
             "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset by peer");
 }
 
+TEST(ServerEvents, EventsForSocketsWithoutAConnectionDoNothing) {
+  ServerWindow server(0);
+  server.log_view().set_echo(nullptr);
+  platform::takeShownMessages();
+  for (const std::uint16_t event :
+       {platform::FD_READ, platform::FD_CLOSE, platform::FD_WRITE, std::uint16_t{4}}) {
+    server.network().on_socket_event({999, event, 0});
+  }
+  EXPECT_TRUE(server.log_view().log().text().empty());
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+
+  // An event with an error is reported under its number whatever its socket; nothing else.
+  server.network().on_socket_event({999, platform::FD_CLOSE, platform::WSAECONNRESET});
+  EXPECT_TRUE(platform::takeShownMessages().empty());  // never inside the event
+  QCoreApplication::processEvents();
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset by peer");
+  EXPECT_TRUE(server.log_view().log().text().empty());
+}
+
 }  // namespace
 }  // namespace relay
