@@ -29,10 +29,11 @@ kit_install_packages() {
     "${missing[@]}"
 }
 
-# kit_build DIR [cmake options...]: configure (once) and build into DIR.
+# kit_build DIR [cmake options...]: configure and build everything into DIR.
+# KIT_BUILD_TARGET, when set, builds only that target.
 kit_build() {
   local dir="$1"
   shift
   cmake -S "$KIT_ROOT" -B "$KIT_ROOT/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$KIT_ROOT/$dir" --parallel "$(nproc)"
+  cmake --build "$KIT_ROOT/$dir" --parallel "$(nproc)" ${KIT_BUILD_TARGET:+--target "$KIT_BUILD_TARGET"}
 }

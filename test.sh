@@ -27,6 +27,6 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$KIT_ROOT/build-asan" --output-on-failure --parallel "$jobs"
 
 echo "== Fuzz targets"
-CC=clang CXX=clang++ kit_build build-fuzz -DKIT_FUZZ=ON -DKIT_BENCH=OFF \
+CC=clang CXX=clang++ KIT_BUILD_TARGET=fuzz_all kit_build build-fuzz -DKIT_FUZZ=ON -DKIT_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 "$KIT_ROOT/fuzz/run_all.sh" "$KIT_ROOT/build-fuzz" "${KIT_FUZZ_SECONDS:-60}"

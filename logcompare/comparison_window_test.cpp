@@ -267,7 +267,7 @@ TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
   form_.result()->replaceSelection("some result\n");
   for (const auto& [path, message] : cases) {
     platform::setSaveFileNameProvider(
-        [&](const platform::SaveRequest&) { return std::optional<QString>(path); });
+        [chosen = path](const platform::SaveRequest&) { return std::optional<QString>(chosen); });
     form_.saveButton()->click();
     const auto shown = platform::takeShownMessages();
     ASSERT_EQ(shown.size(), 1u) << path.toStdString();
