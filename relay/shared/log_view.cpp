@@ -1,8 +1,11 @@
 #include "relay/shared/log_view.h"
 
 #include <QAbstractEventDispatcher>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -88,7 +91,10 @@ void LogView::refresh() {
   flush_echo();
   // Forget the lines of entries the buffer no longer holds.
   const std::uint64_t first_held = bytes_added_ - log_.size();
-  while (!lines_.empty() && lines_.front().start < first_held) lines_.pop_front();
+  while (!lines_.empty() && lines_.front().start < first_held) {
+    lines_.pop_front();
+    ++lines_dropped_;
+  }
   shown_lines_ = lines_.size();
   update_scroll_ranges();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -132,9 +138,54 @@ void LogView::paintEvent(QPaintEvent*) {
   int y = MARGIN + metrics.ascent();
   for (int index = first; index < line_count() && y - metrics.ascent() < viewport()->height();
        ++index) {
-    painter.drawText(x, y, line_text(index));
+    if (is_selected(index)) {
+      painter.fillRect(0, y - metrics.ascent(), viewport()->width(), metrics.lineSpacing(),
+                       palette().color(QPalette::Highlight));
+      painter.setPen(palette().color(QPalette::HighlightedText));
+      painter.drawText(x, y, line_text(index));
+      painter.setPen(palette().color(QPalette::Text));
+    } else {
+      painter.drawText(x, y, line_text(index));
+    }
     y += metrics.lineSpacing();
   }
+}
+
+int LogView::row_at(int y) const {
+  const int row =
+      verticalScrollBar()->value() + (y - MARGIN) / std::max(1, fontMetrics().lineSpacing());
+  return std::clamp(row, 0, std::max(0, line_count() - 1));
+}
+
+bool LogView::is_selected(int index) const {
+  if (selection_anchor_ < 0) return false;
+  const auto line = static_cast<std::int64_t>(lines_dropped_) + index;
+  return line >= std::min(selection_anchor_, selection_end_) &&
+         line <= std::max(selection_anchor_, selection_end_);
+}
+
+void LogView::copy_selection() const {
+  QStringList selected;
+  for (int index = 0; index < line_count(); ++index) {
+    if (is_selected(index)) selected << line_text(index);
+  }
+  if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected.join(QLatin1Char('\n')));
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || line_count() == 0) return;
+  setFocus();
+  selection_anchor_ =
+      static_cast<std::int64_t>(lines_dropped_) + row_at(event->position().toPoint().y());
+  selection_end_ = selection_anchor_;
+  viewport()->update();
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || selection_anchor_ < 0) return;
+  selection_end_ =
+      static_cast<std::int64_t>(lines_dropped_) + row_at(event->position().toPoint().y());
+  viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -145,6 +196,18 @@ void LogView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    copy_selection();
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::SelectAll) && line_count() > 0) {
+    selection_anchor_ = static_cast<std::int64_t>(lines_dropped_);
+    selection_end_ = selection_anchor_ + line_count() - 1;
+    viewport()->update();
+    event->accept();
+    return;
+  }
   QScrollBar* vertical = verticalScrollBar();
   QScrollBar* horizontal = horizontalScrollBar();
   switch (event->key()) {

@@ -48,6 +48,7 @@ class LogView : public QAbstractScrollArea {
   void refresh();
 
   // The lines the view shows: a CR LF, a lone CR or a lone LF in the log each end a line.
+  // Lines can be selected with the mouse (or all with Ctrl+A) and copied with Ctrl+C.
   int line_count() const { return static_cast<int>(shown_lines_); }
   QString line_text(int index) const;
 
@@ -55,6 +56,8 @@ class LogView : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   struct Line {
@@ -67,13 +70,21 @@ class LogView : public QAbstractScrollArea {
   void index_lines(std::string_view entry);
   void update_scroll_ranges();
   int visible_rows() const;
+  int row_at(int y) const;
+  // Whole lines are selected and copied, the way a log is read.
+  bool is_selected(int index) const;
+  void copy_selection() const;
 
   LogBuffer log_;
   std::FILE* echo_ = stdout;
   QTimer refresh_timer_;
   QElapsedTimer since_refresh_;
-  std::deque<Line> lines_;          // every line the buffer still holds
-  std::size_t shown_lines_ = 0;     // how many of them the view has taken
+  std::deque<Line> lines_;           // every line the buffer still holds
+  std::size_t shown_lines_ = 0;      // how many of them the view has taken
+  std::uint64_t lines_dropped_ = 0;  // lines forgotten from the front so far
+  // The selected lines, counted from the first line ever shown; none while anchor is -1.
+  std::int64_t selection_anchor_ = -1;
+  std::int64_t selection_end_ = -1;
   std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
   std::uint32_t longest_line_ = 0;  // in characters, for the horizontal range
   QString last_file_name_;

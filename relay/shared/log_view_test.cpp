@@ -1,8 +1,11 @@
 #include "relay/shared/log_view.h"
 
 #include <gtest/gtest.h>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +74,28 @@ TEST_F(LogViewTest, ViewCatchesUpOncePerLoopPassAndScrollsToTheNewest) {
   EXPECT_EQ(view.line_count(), 200);
   EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
   EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(LogViewTest, WholeLinesAreSelectedWithTheMouseAndCopied) {
+  view.resize(300, 200);
+  view.show();
+  for (const char* line : {"first", "second", "third", "fourth"}) view.append_log_text(line);
+  view.refresh();
+  const int row = view.fontMetrics().lineSpacing();
+  const auto mouse = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(10, y), view.viewport()->mapToGlobal(QPointF(10, y)),
+                      Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+  };
+  mouse(QEvent::MouseButtonPress, row + row / 2, Qt::LeftButton);  // on "second"
+  mouse(QEvent::MouseMove, 2 * row + row / 2, Qt::LeftButton);     // to "third"
+  mouse(QEvent::MouseButtonRelease, 2 * row + row / 2, Qt::NoButton);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "second\nthird");
+
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond\nthird\nfourth");
 }
 
 TEST_F(LogViewTest, BytesAreShownThroughTheSingleByteCodec) {
