@@ -1,11 +1,11 @@
 #include "app_startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -30,17 +30,9 @@ void chooseDisplayPlatform() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-void closeOnTerminationSignals(QWidget& window) {
-  if (signalPipe[0] < 0) {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  }
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-    char buffer[16];
-    while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    window.close();
-  });
+void catchTerminationSignals() {
+  if (signalPipe[0] >= 0) return;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
 
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
@@ -48,6 +40,19 @@ void closeOnTerminationSignals(QWidget& window) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void closeOnTerminationSignals(QWidget& window) {
+  catchTerminationSignals();
+  if (signalPipe[0] < 0) return;
+  // A signal caught before this point is still in the pipe and closes the window at once.
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char buffer[16];
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    window.close();
+  });
 }
 
 }  // namespace platform

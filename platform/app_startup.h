@@ -10,6 +10,10 @@ namespace platform {
 // platform instead of failing to start.
 void chooseDisplayPlatform();
 
+// Call first thing in main(): from here on SIGINT and SIGTERM are held for the window instead of
+// killing the tool half-way through its start-up.
+void catchTerminationSignals();
+
 // SIGINT and SIGTERM close `window` from the event loop, as the user closing it would, so
 // the tool shuts down in order. The handler only writes to a pipe; the work happens later.
 void closeOnTerminationSignals(QWidget& window);

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "app_startup.h"
 #include "message_box.h"
@@ -54,6 +54,15 @@ TEST(AppStartup, TerminationSignalClosesTheWindow) {
   platform::closeOnTerminationSignals(window);
   ASSERT_TRUE(window.isVisible());
   std::raise(SIGTERM);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+}
+
+TEST(AppStartup, SignalDuringStartUpClosesTheWindowOnceItExists) {
+  platform::catchTerminationSignals();
+  std::raise(SIGINT);  // before any window: held, not fatal
+  QWidget window;
+  window.show();
+  platform::closeOnTerminationSignals(window);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
 }
 

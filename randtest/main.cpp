@@ -6,6 +6,7 @@
 #include "tester_window.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));

@@ -4,6 +4,7 @@
 #include "xor_form.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("textxor");

@@ -6,6 +6,7 @@
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
