@@ -24,6 +24,8 @@ class EventLoop {
   virtual void forget(int fd) = 0;
   // Runs `task` from the loop after everything already queued.
   virtual void post(Task task) = 0;
+  // Runs `task` from the loop once `milliseconds` have passed.
+  virtual void postAfter(int milliseconds, Task task) = 0;
 };
 
 }  // namespace platform

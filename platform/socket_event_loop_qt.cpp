@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace platform {
 
@@ -37,6 +38,10 @@ void QtEventLoop::post(Task task) {
   run_posted_ = true;
   QMetaObject::invokeMethod(
       &context_, [this] { run_queued(); }, Qt::QueuedConnection);
+}
+
+void QtEventLoop::postAfter(int milliseconds, Task task) {
+  QTimer::singleShot(milliseconds, &context_, std::move(task));
 }
 
 // Runs the tasks queued so far, one at a time; those they post wait for the next batch, so

@@ -24,6 +24,7 @@ class QtEventLoop final : public EventLoop {
   void watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
   void post(Task task) override;
+  void postAfter(int milliseconds, Task task) override;
 
  private:
   struct Notifiers {

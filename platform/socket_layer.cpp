@@ -116,7 +116,15 @@ SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
       ::accept4(socket, reinterpret_cast<sockaddr*>(&raw), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
   const int acceptErrno = errno;
   Entry* listener = find(socket);
-  if (listener != nullptr) armRead(socket, *listener);
+  if (listener != nullptr) {
+    if (fd < 0 && isResourceShortage(acceptErrno)) {
+      // The pending connection stays pending and the listener stays readable: watching it again
+      // at once would announce the same connection in a tight loop until something frees up.
+      rearmListenerLater(socket, listener->generation);
+    } else {
+      armRead(socket, *listener);
+    }
+  }
   if (fd < 0) return fail(acceptErrno);
   if (peer != nullptr) *peer = fromSockaddr(raw);
 
@@ -261,6 +269,20 @@ void Sockets::onReady(int fd, Readiness readiness) {
 // on while its read-ahead waits (turning it off and on for every message would cost a system
 // call each time); should the loop find it ready again before the owner has taken the bytes,
 // the watch goes off until then, so an owner that never reads never makes the loop spin.
+bool Sockets::isResourceShortage(int errnoValue) {
+  return errnoValue == EMFILE || errnoValue == ENFILE || errnoValue == ENOBUFS ||
+         errnoValue == ENOMEM;
+}
+
+void Sockets::rearmListenerLater(SocketHandle socket, std::uint64_t generation) {
+  std::weak_ptr<int> alive = alive_;
+  loop_.postAfter(ACCEPT_RETRY_MS, [this, alive, socket, generation] {
+    if (alive.expired()) return;
+    Entry* entry = find(socket);
+    if (entry != nullptr && entry->generation == generation) armRead(socket, *entry);
+  });
+}
+
 void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   if (entry.listening) {
     watchRead(socket, entry, false);

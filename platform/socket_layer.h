@@ -98,7 +98,12 @@ class Sockets {
     bool emptiedAtReadAhead = false;
   };
 
+  // How long a listener rests after an accept failed for lack of descriptors or memory.
+  static constexpr int ACCEPT_RETRY_MS = 100;
+
   int fail(int errnoValue);
+  static bool isResourceShortage(int errnoValue);
+  void rearmListenerLater(SocketHandle socket, std::uint64_t generation);
   Entry* find(SocketHandle socket);
   void watchRead(SocketHandle socket, Entry& entry, bool on);
   void watchWrite(SocketHandle socket, Entry& entry, bool on);

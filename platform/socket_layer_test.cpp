@@ -1,7 +1,10 @@
 #include "socket_layer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
 #include <string>
@@ -33,6 +36,9 @@ class CountingLoop final : public EventLoop {
   void watch(int fd, Readiness readiness, bool on) override { inner.watch(fd, readiness, on); }
   void forget(int fd) override { inner.forget(fd); }
   void post(Task task) override { inner.post(std::move(task)); }
+  void postAfter(int milliseconds, Task task) override {
+    inner.postAfter(milliseconds, std::move(task));
+  }
 
   QtEventLoop inner;
   int readyCalls = 0;
@@ -289,6 +295,48 @@ TEST_F(SocketLayerTest, CallsOnNoSocketFailWithNotASocket) {
   const SocketHandle unconnected = sockets.openStream();
   EXPECT_EQ(sockets.receive(unconnected, buffer, 4), SOCKET_ERROR);
   EXPECT_EQ(sockets.lastError(), WSAENOTCONN);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// With no descriptor left, the pending connection cannot be taken. The listener rests instead
+// of announcing it again at once, and takes it once descriptors are free again.
+TEST_F(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
+  listener = listenOnFreePort();
+  int accepted = INVALID_SOCKET;
+  int failures = 0;
+  int lastFailure = 0;
+  ASSERT_EQ(sockets.selectEvents(listener, kAllEvents,
+                                 [&](const SocketEventMessage& message) {
+                                   if (message.event != FD_ACCEPT) return;
+                                   accepted = sockets.accept(listener, nullptr);
+                                   if (accepted == INVALID_SOCKET) {
+                                     ++failures;
+                                     lastFailure = sockets.lastError();
+                                   }
+                                 }),
+            0);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  client = startConnect(port);
+  const int lowestFree = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);  // every number below is in use
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  settle(350);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_EQ(lastFailure, WSAEMFILE);
+  EXPECT_GE(failures, 1);
+  EXPECT_LE(failures, 6);  // about one try per rest, not one per loop pass
+  ASSERT_TRUE(QTest::qWaitFor([&] { return accepted != INVALID_SOCKET; }, 2000));
 }
 
 }  // namespace
