@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QSocketNotifier>
+#include <QString>
 #include <QWidget>
+#include <QtGlobal>
 #include <csignal>
 #include <cstdlib>
 
@@ -17,6 +19,18 @@ extern "C" void onTerminationSignal(int) {
   [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The offscreen platform warns about window features it lacks; on a tool started without a
+// display those lines are noise, not news.
+void dropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
+      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+    return;
+  }
+  if (previousMessageHandler != nullptr) previousMessageHandler(type, context, message);
+}
+
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -28,6 +42,7 @@ void chooseDisplayPlatform() {
   if (isSet("QT_QPA_PLATFORM")) return;
   if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  previousMessageHandler = qInstallMessageHandler(dropOffscreenNoise);
 }
 
 void catchTerminationSignals() {
