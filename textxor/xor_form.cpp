@@ -91,7 +91,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, bool enabled) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Text XOR");
   setFont(FormFont());
-  resize(583, 294);
+  // 583 x 294 is the whole window of the original, frame and caption included; its controls
+  // sit in the 575 x 267 inside a 4-pixel border and a 19-pixel caption.
+  resize(575, 267);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

@@ -46,7 +46,7 @@ class XorFormTest : public ::testing::Test {
 
 TEST_F(XorFormTest, StartsEmptyWithEveryControlInPlace) {
   EXPECT_EQ(form.windowTitle(), "Text XOR");
-  EXPECT_EQ(form.size(), QSize(583, 294));
+  EXPECT_EQ(form.size(), QSize(575, 267));
 
   struct Place {
     const QWidget* widget;
