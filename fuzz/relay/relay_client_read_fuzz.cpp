@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_input.h"
 #include "relay/client/fake_client_platform.h"
 #include "relay/client/relay_client.h"
 #include "relay/shared/wire.h"
@@ -16,23 +17,7 @@ namespace {
 using relay::client::RelayClient;
 using relay::client::testing::FakeClientPlatform;
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return position_ >= size_; }
-  std::uint8_t byte() { return empty() ? 0 : data_[position_++]; }
-  std::string bytes(std::size_t count) {
-    count = std::min(count, size_ - position_);
-    std::string taken(reinterpret_cast<const char*>(data_ + position_), count);
-    position_ += count;
-    return taken;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+using relay::fuzzing::Input;
 
 void connect(FakeClientPlatform& platform, RelayClient& client) {
   platform.address_answers.push_back(std::string("127.0.0.1"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "relay/server/fake_server_platform.h"
 #include "relay/server/server_core.h"
 #include "relay/shared/text_helpers.h"
@@ -17,23 +18,7 @@ namespace {
 
 using relay::FakeServerPlatform;
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return position_ >= size_; }
-  std::uint8_t byte() { return empty() ? 0 : data_[position_++]; }
-  std::string bytes(std::size_t count) {
-    count = std::min(count, size_ - std::min(position_, size_));
-    std::string taken(reinterpret_cast<const char*>(data_ + position_), count);
-    position_ += count;
-    return taken;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+using relay::fuzzing::Input;
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
