@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,9 +148,8 @@ TEST_F(ServerWindowTest, SaveAsWritesTheLogIntoANewFileAndWarnsOnAnExistingOne) 
 }
 
 // Renders the window with a few log lines for the documentation when asked to.
-TEST_F(ServerWindowTest, Screenshot) {
-  const QByteArray target = qgetenv("KIT_SCREENSHOT_DIR");
-  if (target.isEmpty()) GTEST_SKIP() << "KIT_SCREENSHOT_DIR not set";
+// A short session as the window shows it; with KIT_SCREENSHOT_DIR set, also the README picture.
+TEST_F(ServerWindowTest, ShowsASessionLineByLine) {
   const int alice = acceptedClient();
   const int bob = acceptedClient();
   const auto say = [&](int fd, const char* bytes) {
@@ -165,8 +165,37 @@ TEST_F(ServerWindowTest, Screenshot) {
   say(bob, "B");
   window.show();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(target)));
-  EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(target) + "/relayserver.png"));
+  const QStringList expected = {"Accepted client connection",
+                                "Accepted client connection",
+                                "Halice",
+                                "Logged in new user: alice",
+                                "Hbob",
+                                "Logged in new user: bob",
+                                "W",
+                                "Ubob Hello, bob!",
+                                "Upload started: Sender: alice, Recipient: bob",
+                                "Forwarding data to: bob",
+                                "B",
+                                "Logged out user: bob"};
+  // The view shows new lines at its next refresh, not at once.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window.log_view().line_count() >= expected.size(); }, 2000));
+  std::vector<std::string> shown;
+  for (int i = 0; i < std::min(window.log_view().line_count(), static_cast<int>(expected.size()));
+       ++i) {
+    shown.push_back(window.log_view().line_text(i).toStdString());
+  }
+  std::vector<std::string> wanted;
+  for (const QString& line : expected) wanted.push_back(line.toStdString());
+  EXPECT_EQ(shown, wanted);
+  const QImage picture = window.grab().toImage();
+  EXPECT_EQ(picture.size(), window.size());
+
+  const QByteArray target = qgetenv("KIT_SCREENSHOT_DIR");
+  if (!target.isEmpty()) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(target)));
+    EXPECT_TRUE(picture.save(QString::fromLocal8Bit(target) + "/relayserver.png"));
+  }
   ::close(alice);
   ::close(bob);
 }
