@@ -44,14 +44,30 @@ QString decodeSingleByte(std::string_view bytes) {
   return text;
 }
 
-char encodeChar(QChar ch) {
+namespace {
+
+std::optional<char> byteFor(QChar ch) {
   const char16_t code = ch.unicode();
   if (code < 0x80) return static_cast<char>(code);
   if (code >= 0x0410 && code <= 0x044F) return static_cast<char>(0xC0 + (code - 0x0410));
   const auto& reverse = reverseHighTable();
   const auto found = reverse.find(code);
-  return found == reverse.end() ? '?' : static_cast<char>(found->second);
+  if (found == reverse.end()) return std::nullopt;
+  return static_cast<char>(found->second);
 }
+
+}  // namespace
+
+bool isEncodable(QChar ch) { return byteFor(ch).has_value(); }
+
+std::optional<QChar> firstUnencodable(const QString& text) {
+  for (QChar ch : text) {
+    if (!isEncodable(ch)) return ch;
+  }
+  return std::nullopt;
+}
+
+char encodeChar(QChar ch) { return byteFor(ch).value_or('?'); }
 
 std::string encodeSingleByte(const QString& text) {
   std::string bytes;

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace platform {
 
 QChar decodeByte(unsigned char byte);
 QString decodeSingleByte(std::string_view bytes);
+
+// Whether a character has a byte in the mapping. Input that the kit stores as bytes is checked
+// with these first, so nothing typed or pasted is changed without a word.
+bool isEncodable(QChar ch);
+// The first character of the text that has no byte, if any.
+std::optional<QChar> firstUnencodable(const QString& text);
 
 // Characters outside the mapping become '?', as Windows does for text it cannot represent.
 char encodeChar(QChar ch);

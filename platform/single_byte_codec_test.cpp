@@ -34,4 +34,12 @@ TEST(SingleByteCodec, CyrillicTextAndUnmappableCharacters) {
   EXPECT_EQ(platform::encodeSingleByte(QStringLiteral(u"a\u00E9b\u4E2D")), "a?b?");
 }
 
+TEST(SingleByteCodec, FirstUnencodableNamesTheCharacterThatWouldBecomeAQuestionMark) {
+  EXPECT_EQ(platform::firstUnencodable(QStringLiteral(u"Тест \u0098\u2116?")), std::nullopt);
+  EXPECT_EQ(platform::firstUnencodable(QString()), std::nullopt);
+  EXPECT_EQ(platform::firstUnencodable(QStringLiteral(u"ab\u00FC\u00F6")), QChar(u'\u00FC'));
+  EXPECT_FALSE(platform::isEncodable(QChar(u'\u4E2D')));
+  EXPECT_TRUE(platform::isEncodable(QChar(u'\u20AC')));
+}
+
 }  // namespace
