@@ -1,7 +1,7 @@
 // Drives the relay server's core with arbitrary events on scripted sockets: accepts, readable
 // events with arbitrary chunks (also longer than one receive, would-block, peer closed, failures),
-// peer closes, send passes with partial, blocked and failing sends, and shut-down. After every
-// event the core's table and queue must still hold together.
+// peer closes, send passes and writable events with partial, blocked and failing sends, and
+// shut-down. After every event the core's table and queues must still hold together.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +25,20 @@ void check(bool condition) {
 }
 
 void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& platform) {
-  for (const relay::OutgoingRecord& record : core.send_queue()) {
-    check(record.total() % 4 == 3);
-    check(record.sent <= record.total());
-    check(record.bytes.back() == '\0');
-    bool in_table = false;
-    for (const relay::ConnectionRecord& c : core.connections()) in_table |= &c == record.connection;
-    check(in_table);
-  }
   for (const relay::ConnectionRecord& a : core.connections()) {
+    const std::vector<std::string_view> records = a.outgoing.records();
+    for (std::string_view record : records) {
+      check(record.size() % 4 == 3);
+      check(record.back() == '\0');
+    }
+    check(records.empty() == a.outgoing.empty());
+    check(records.empty() || a.outgoing.sent_of_first() < records.front().size());
+    check(!a.over_limit || a.outgoing.empty());
+    if (a.upload.recipient != nullptr) {
+      bool in_table = false;
+      for (const relay::ConnectionRecord& c : core.connections()) in_table |= &c == a.upload.recipient;
+      check(in_table);
+    }
     check(a.login_name.size() <= relay::MAX_NAME_LENGTH);
     check(a.logged_in == (a.login_name.empty() ? 0 : 1));
     if (a.login_name.empty()) continue;
@@ -87,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = input.byte();
     const relay::Socket socket = 10 + input.byte() % 6;
     relay::ConnectionRecord* connection = core.find_by_socket(socket);
-    switch (op % 6) {
+    switch (op % 7) {
       case 0:
         if (connection == nullptr) core.handle_accept(socket, relay::PeerAddress{});
         break;
@@ -108,12 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5:
         if (connection != nullptr) core.handle_close(*connection);
         break;
+      case 6:
+        if (connection != nullptr) core.handle_writable(*connection);
+        break;
     }
     check_consistency(core, platform);
   }
   for (int pass = 0; pass < 4; ++pass) core.run_send_pass();
   check_consistency(core, platform);
   core.shut_down();
-  check(core.connections().empty() && core.send_queue().empty());
+  check(core.connections().empty() && !core.has_sendable());
   return 0;
 }

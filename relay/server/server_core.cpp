@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "relay/shared/log_buffer.h"
 #include "relay/shared/text_helpers.h"
@@ -80,11 +81,17 @@ void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
 
 void ServerCore::handle_read(ConnectionRecord& connection) {
   const std::string sender_name = connection.logged_in ? connection.login_name : std::string();
-  ConnectionRecord* upload_recipient = nullptr;
-  std::string recipient_name;
+  UploadInProgress& upload = connection.upload;
   std::array<char, RECEIVE_SIZE + 1> buffer{};
+  std::size_t budget = READ_BUDGET;
 
   for (;;) {
+    if (budget == 0) {
+      // Others get their turn; this connection's next read event goes on from here, and one is
+      // asked for in case no more bytes arrive to raise it.
+      platform_.schedule_read(connection.socket);
+      return;
+    }
     buffer.fill('\0');
     const int received =
         platform_.receive(connection.socket, std::span(buffer.data(), RECEIVE_SIZE));
@@ -96,21 +103,23 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
       const int code = platform_.last_error();
       if (code != WOULD_BLOCK_ERROR) {
         report_socket_error(SEND_OR_RECEIVE_LABEL, code);
-      } else if (upload_recipient != nullptr) {
-        const std::string notice = "Forwarding data to: " + recipient_name;
-        queue_record(connection, notice, std::nullopt, REC_FORWARD_NOTICE);
-        log_line(notice);
+        upload = {};
+      } else {
+        finish_upload(connection);
       }
       return;
     }
 
     const auto count = std::min(static_cast<std::size_t>(received), RECEIVE_SIZE);
+    budget -= std::min(budget, count);
     Chunk chunk = normalize_chunk(std::string_view(buffer.data(), count));
     platform_.append_log_line(chunk.line);
     const std::string& working = chunk.working;
 
-    if (upload_recipient != nullptr) {
-      queue_record(*upload_recipient, working, std::nullopt, REC_MESSAGE);
+    if (upload.active) {
+      if (upload.recipient != nullptr) {
+        queue_record(*upload.recipient, working, std::nullopt, REC_MESSAGE);
+      }
       continue;
     }
 
@@ -150,8 +159,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
         log_line("Upload started: Sender: " + sender_name + ", Recipient: " + target->name);
         queue_record(*recipient, std::string_view(working).substr(target->message_start),
                      sender_name, REC_MESSAGE);
-        upload_recipient = recipient;
-        recipient_name = std::move(target->name);
+        upload = {true, recipient, std::move(target->name)};
         continue;
       }
       default:
@@ -161,44 +169,58 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
   }
 }
 
-void ServerCore::run_send_pass() {
-  for (;;) {
-    // A record sent completely stays first until here.
-    if (!send_queue_.empty() && send_queue_.front().sent == send_queue_.front().total()) {
-      send_queue_.pop_front();
-    }
-    if (send_queue_.empty()) return;
+// Nothing more is waiting: the sender hears that its message went on. When the recipient left
+// while the upload went on, the rest of the message was dropped and no notice is sent.
+void ServerCore::finish_upload(ConnectionRecord& connection) {
+  UploadInProgress upload = std::exchange(connection.upload, {});
+  if (!upload.active || upload.recipient == nullptr) return;
+  const std::string notice = "Forwarding data to: " + upload.recipient_name;
+  queue_record(connection, notice, std::nullopt, REC_FORWARD_NOTICE);
+  log_line(notice);
+}
 
-    OutgoingRecord& current = send_queue_.front();
-    ConnectionRecord& connection = *current.connection;
-    while (current.sent < current.total()) {
-      const int taken =
-          platform_.send(connection.socket, std::string_view(current.bytes).substr(current.sent));
-      if (taken < 0) {
-        const int code = platform_.last_error();
-        if (code != WOULD_BLOCK_ERROR) {
-          report_socket_error(SEND_OR_RECEIVE_LABEL, code);
-          const Socket socket = connection.socket;
-          close_connection(connection);
-          platform_.schedule_send_pass(socket);
-          return;
-        }
-        platform_.schedule_send_pass(connection.socket);
-        return;
-      }
-      if (taken == 0) {
-        // A socket that takes nothing without failing is treated like one that would block, so
-        // the pass cannot spin on it.
-        platform_.schedule_send_pass(connection.socket);
-        return;
-      }
-      current.sent += std::min(static_cast<std::uint32_t>(taken), current.total() - current.sent);
-    }
-    if (connection.ending_mark == ENDING_MARK_ENDING) {
+void ServerCore::run_send_pass() {
+  while (!over_limit_.empty()) close_over_limit(*over_limit_.back());
+  std::vector<ConnectionRecord*> ready;
+  ready.swap(send_list_);
+  for (ConnectionRecord* connection : ready) {
+    connection->in_send_list = false;
+    send_queued(*connection);
+  }
+}
+
+void ServerCore::handle_writable(ConnectionRecord& connection) {
+  connection.waiting_for_writable = false;
+  if (!connection.outgoing.empty()) add_to_send_list(connection);
+  run_send_pass();
+}
+
+bool ServerCore::send_queued(ConnectionRecord& connection) {
+  while (!connection.outgoing.empty()) {
+    const int taken = platform_.send(connection.socket, connection.outgoing.unsent());
+    if (taken < 0 && platform_.last_error() != WOULD_BLOCK_ERROR) {
+      report_socket_error(SEND_OR_RECEIVE_LABEL, platform_.last_error());
       close_connection(connection);
-      return;
+      return false;
+    }
+    if (taken <= 0) {
+      // Full (or taking nothing without failing): the socket's writable event resumes it.
+      connection.waiting_for_writable = true;
+      return true;
+    }
+    const std::size_t completed = connection.outgoing.mark_sent(static_cast<std::size_t>(taken));
+    if (completed > 0 && connection.ending_mark == ENDING_MARK_ENDING) {
+      close_connection(connection);
+      return false;
     }
   }
+  return true;
+}
+
+void ServerCore::close_over_limit(ConnectionRecord& connection) {
+  const std::string name = connection.login_name;
+  close_connection(connection);
+  log_line("Send queue over limit - closed user: " + name);
 }
 
 void ServerCore::handle_close(ConnectionRecord& connection) {
@@ -207,7 +229,8 @@ void ServerCore::handle_close(ConnectionRecord& connection) {
 }
 
 void ServerCore::shut_down() {
-  send_queue_.clear();
+  send_list_.clear();
+  over_limit_.clear();
   for (ConnectionRecord& connection : connections_) drain_and_close(connection.socket);
   connections_.clear();
 }
@@ -229,12 +252,31 @@ ConnectionRecord* ServerCore::find_by_name(std::string_view name) {
 
 void ServerCore::queue_record(ConnectionRecord& connection, std::string_view body,
                               std::optional<std::string_view> sender, char type) {
+  if (connection.over_limit) return;  // closed at the next pass; nothing more goes to it
+  bool appended = false;
   try {
-    send_queue_.push_back(OutgoingRecord{&connection, build_record(type, sender, body), 0});
+    appended = connection.outgoing.append(build_record(type, sender, body));
   } catch (const std::bad_alloc&) {
     return;  // a reply that cannot be stored is dropped without a word
   }
+  if (!appended) {
+    // Its reader is this far behind: it is closed by the next pass rather than here, since the
+    // event under way may still hold it as the recipient of an upload.
+    connection.over_limit = true;
+    connection.outgoing.clear();
+    over_limit_.push_back(&connection);
+    platform_.schedule_send_pass(connection.socket);
+    return;
+  }
+  if (connection.waiting_for_writable) return;
+  add_to_send_list(connection);
   platform_.schedule_send_pass(connection.socket);
+}
+
+void ServerCore::add_to_send_list(ConnectionRecord& connection) {
+  if (connection.in_send_list || connection.waiting_for_writable) return;
+  connection.in_send_list = true;
+  send_list_.push_back(&connection);
 }
 
 void ServerCore::close_connection(ConnectionRecord& connection) {
@@ -243,8 +285,11 @@ void ServerCore::close_connection(ConnectionRecord& connection) {
                    [&connection](const ConnectionRecord& c) { return &c == &connection; });
   if (found == connections_.end()) return;
   drain_and_close(found->socket);
-  std::erase_if(send_queue_,
-                [&connection](const OutgoingRecord& r) { return r.connection == &connection; });
+  std::erase(send_list_, &connection);
+  std::erase(over_limit_, &connection);
+  for (ConnectionRecord& other : connections_) {
+    if (other.upload.recipient == &connection) other.upload.recipient = nullptr;
+  }
   connections_.erase(found);
 }
 
@@ -284,7 +329,10 @@ void ServerCore::report_socket_error(std::string_view label, int code) {
 
 void ServerCore::drain_and_close(Socket socket) {
   std::array<char, RECEIVE_SIZE> discard{};
-  while (platform_.receive(socket, discard) > 0) {
+  for (std::size_t drained = 0; drained < DRAIN_LIMIT;) {
+    const int received = platform_.receive(socket, discard);
+    if (received <= 0) break;
+    drained += static_cast<std::size_t>(received);
   }
   platform_.shutdown_send(socket);
   platform_.close_socket(socket);

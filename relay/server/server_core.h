@@ -1,18 +1,22 @@
 #pragma once
 // The relay server's core: the table of open connections, the handling of each client command,
-// forwarding of message text by recipient name, the user list, goodbye, closing, and the one
-// outgoing queue with its send pass. It is driven by four events (accepted, readable, writable,
-// closed by the peer) plus shut-down, one at a time on one thread, and acts only through
-// ServerPlatform.
+// forwarding of message text by recipient name, the user list, goodbye, closing, and the outgoing
+// queues with their send pass. It is driven by four events (accepted, readable, writable, closed
+// by the peer) plus shut-down, one at a time on one thread, and acts only through ServerPlatform.
+//
+// Each connection has an outgoing queue of its own: records to one connection keep their order,
+// and a connection whose socket takes nothing holds up nobody else. It waits for its socket's
+// writable event, and when its unsent bytes pass the queue's limit it is closed like a peer close.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "relay/server/outgoing_queue.h"
 #include "relay/server/server_platform.h"
 
 namespace relay {
@@ -24,28 +28,39 @@ inline constexpr char ENDING_MARK_ENDING = 'e';  // said goodbye: close after it
 // up to 64 connections always fit whole.
 inline constexpr std::size_t USER_LIST_LIMIT = 1023;
 
+// One read event takes at most this much from its connection, then lets the others run; an
+// upload longer than that goes on at the connection's next read event.
+inline constexpr std::size_t READ_BUDGET = 64u * 1024u;
+
+// Closing a connection discards at most this much of what its peer still sends.
+inline constexpr std::size_t DRAIN_LIMIT = 64u * 1024u;
+
+struct ConnectionRecord;
+
+// An upload that a read event left unfinished when its read budget ran out.
+struct UploadInProgress {
+  bool active = false;
+  ConnectionRecord* recipient = nullptr;  // none once the recipient has gone: the rest is dropped
+  std::string recipient_name;
+};
+
 struct ConnectionRecord {
   Socket socket = -1;
   PeerAddress peer_address{};
   std::string login_name;  // at most 15 bytes; empty until a login succeeds
   std::uint8_t logged_in = 0;
   char ending_mark = ENDING_MARK_OPEN;
+
+  OutgoingQueue outgoing;
+  bool waiting_for_writable = false;  // a send would block: the socket's writable event resumes
+  bool in_send_list = false;
+  bool over_limit = false;  // its queue overflowed: closed by the next send pass
+  UploadInProgress upload;
 };
 
 // In the order the connections were accepted. std::list keeps every record at its address while
 // others come and go, so queued records and the network layer can hold on to it.
 using ConnectionTable = std::list<ConnectionRecord>;
-
-struct OutgoingRecord {
-  ConnectionRecord* connection = nullptr;
-  std::string bytes;  // one server record with its padding; its size is the padded length
-  std::uint32_t sent = 0;
-
-  std::uint32_t total() const { return static_cast<std::uint32_t>(bytes.size()); }
-};
-
-// One first-in first-out queue for all connections; only its first record is ever being sent.
-using SendQueue = std::deque<OutgoingRecord>;
 
 class ServerCore {
  public:
@@ -57,7 +72,11 @@ class ServerCore {
   // find_by_socket and ignores the event when there is none.
   void handle_accept(Socket socket, const PeerAddress& peer_address);
   void handle_read(ConnectionRecord& connection);
+  // Sends what waits for every connection whose socket is not known to be full; closes the
+  // connections whose queues overflowed.
   void run_send_pass();
+  // The connection's socket takes bytes again: its queue goes out in the next pass, run now.
+  void handle_writable(ConnectionRecord& connection);
   // The peer closed (or reset) the connection: closes it, then logs "Socket close request".
   void handle_close(ConnectionRecord& connection);
   // Drops every queued record, then drains, shuts down and closes every connection in order.
@@ -71,6 +90,7 @@ class ServerCore {
   void queue_record(ConnectionRecord& connection, std::string_view body,
                     std::optional<std::string_view> sender, char type);
   // Closes and forgets the connection and its queued records; nothing if it is not in the table.
+  // What its peer still sends is read and discarded, up to DRAIN_LIMIT.
   void close_connection(ConnectionRecord& connection);
   // Trims `text` in place and judges it as a login name for `connection`; the accepted name's
   // length, or 0 when rejected.
@@ -80,17 +100,25 @@ class ServerCore {
   std::string build_user_list() const;
 
   const ConnectionTable& connections() const { return connections_; }
-  const SendQueue& send_queue() const { return send_queue_; }
+  // True while some connection has records that a pass could send now.
+  bool has_sendable() const { return !send_list_.empty() || !over_limit_.empty(); }
 
  private:
   void log_line(std::string text);
   void report_socket_error(std::string_view label, int code);
   bool in_table(const ConnectionRecord& connection) const;
   void drain_and_close(Socket socket);
+  void add_to_send_list(ConnectionRecord& connection);
+  // Sends from one connection's queue until it is empty or its socket is full; false when the
+  // connection was closed on the way.
+  bool send_queued(ConnectionRecord& connection);
+  void close_over_limit(ConnectionRecord& connection);
+  void finish_upload(ConnectionRecord& connection);
 
   ServerPlatform& platform_;
   ConnectionTable connections_;
-  SendQueue send_queue_;
+  std::vector<ConnectionRecord*> send_list_;  // connections with bytes to send, in queue order
+  std::vector<ConnectionRecord*> over_limit_;
 };
 
 }  // namespace relay

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "relay/server/fake_server_platform.h"
 #include "relay/shared/wire.h"
 
@@ -43,10 +45,10 @@ struct Server {
   void login(Socket socket, std::string name) { read(socket, "H" + name); }
 
   // The queued records for one socket, in queue order.
-  Records queued_for(Socket socket) const {
+  Records queued_for(Socket socket) {
     Records records;
-    for (const OutgoingRecord& r : core.send_queue()) {
-      if (r.connection->socket == socket) records.push_back(r.bytes);
+    for (std::string_view r : core.find_by_socket(socket)->outgoing.records()) {
+      records.emplace_back(r);
     }
     return records;
   }
@@ -192,17 +194,51 @@ TEST(RelayServerCore, GoodbyeClosesTheConnectionOnceItsRecordIsSent) {
   EXPECT_EQ(server.queued_for(BOB), Records{record('I', " bob")});
   server.read(ALICE, "W");
 
+  // The goodbye goes out with what was queued behind it in the same send; then the close.
   server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("late")});
   server.core.run_send_pass();
   EXPECT_FALSE(server.is_open(ALICE));
-  EXPECT_EQ(server.platform.sent[ALICE], record('T', "Goodbye, , have a nice day!"));
+  EXPECT_EQ(server.platform.sent[ALICE],
+            record('T', "Goodbye, , have a nice day!") + record('I', " bob"));
   EXPECT_EQ(server.platform.shutdowns, std::vector<Socket>{ALICE});
   EXPECT_EQ(server.platform.closes, std::vector<Socket>{ALICE});
-  // The pass ended with the close: BOB's record waits for the next pass; ALICE's 'I' is gone.
-  EXPECT_EQ(server.queued_for(BOB), Records{record('I', " bob")});
-  EXPECT_EQ(server.core.send_queue().size(), 1u);
-  server.core.run_send_pass();
+  // The same pass went on to the others.
   EXPECT_EQ(server.platform.sent[BOB], record('I', " bob"));
+}
+
+TEST(RelayServerCore, GoodbyeWhoseRecordGoesOutInPiecesClosesAtItsEnd) {
+  Server server;
+  server.accept(ALICE);
+  server.settle();
+  server.read(ALICE, "B");
+  server.platform.script_sends(ALICE,
+                               {FakeServerPlatform::take(10), FakeServerPlatform::would_block()});
+  server.core.run_send_pass();
+  EXPECT_TRUE(server.is_open(ALICE));
+  server.core.handle_writable(*server.core.find_by_socket(ALICE));
+  EXPECT_FALSE(server.is_open(ALICE));
+  EXPECT_EQ(server.platform.sent[ALICE], record('T', "Goodbye, , have a nice day!"));
+}
+
+// A goodbye and a message to a third user read in the same batch of events: closing the
+// leaving connection must not strand what was queued for the others.
+TEST(RelayServerCore, RecordsQueuedBesideAGoodbyeGoOutInTheSamePass) {
+  Server server;
+  server.accept(ALICE);
+  server.accept(BOB);
+  server.accept(CAROL);
+  server.login(BOB, "bob");
+  server.login(CAROL, "carol");
+  server.settle();
+  server.read(ALICE, "B");
+  server.read(BOB, "Ucarol hi");
+  const int scheduled = server.platform.scheduled_passes;
+  server.core.run_send_pass();
+  EXPECT_FALSE(server.is_open(ALICE));
+  EXPECT_EQ(server.platform.sent[CAROL], message("bob", "hi"));
+  EXPECT_EQ(server.platform.sent[BOB], record('C', "Forwarding data to: carol"));
+  EXPECT_FALSE(server.core.has_sendable());
+  EXPECT_EQ(server.platform.scheduled_passes, scheduled);
 }
 
 TEST(RelayServerCore, LoggingInAfterGoodbyeKeepsTheConnection) {
@@ -383,7 +419,7 @@ TEST(RelayServerCore, PeerCloseDropsQueuedRecordsAndLogs) {
   EXPECT_EQ(server.core.find_by_socket(CAROL)->logged_in, 1);
 }
 
-TEST(RelayServerCore, SendPassKeepsOneQueueOrderAcrossConnections) {
+TEST(RelayServerCore, RecordsToOneConnectionKeepTheirOrderAndGoOutInOneSend) {
   Server server;
   server.accept(ALICE);
   server.accept(BOB);
@@ -395,33 +431,53 @@ TEST(RelayServerCore, SendPassKeepsOneQueueOrderAcrossConnections) {
   server.core.run_send_pass();
   using Call = std::pair<Socket, std::string>;
   EXPECT_EQ(server.platform.send_calls,
-            (std::vector<Call>{{BOB, message("alice", "one")},
-                               {BOB, record('D', "two")},
-                               {ALICE, record('C', "Forwarding data to: bob")},
-                               {BOB, record('I', "alice bob")}}));
-  EXPECT_TRUE(server.core.send_queue().empty());
+            (std::vector<Call>{
+                {BOB, message("alice", "one") + record('D', "two") + record('I', "alice bob")},
+                {ALICE, record('C', "Forwarding data to: bob")}}));
+  EXPECT_FALSE(server.core.has_sendable());
 }
 
-TEST(RelayServerCore, PartialAndBlockedSendsContinueFromTheSentByte) {
-  Server server;
-  server.accept(ALICE);
-  server.accept(BOB);
+// A connection whose socket takes nothing waits for its writable event; the others do not wait
+// for it, and no pass tries it again in between.
+TEST(RelayServerCore, ABlockedConnectionHoldsUpNobodyAndIsNotRetriedUntilWritable) {
+  struct Case {
+    const char* what;
+    std::vector<Step> alice_sends;
+    std::size_t sent_before_writable;
+  };
+  const Case cases[] = {
+      {"partial sends, then would-block", {Step{FakeServerPlatform::take(5)},
+                                           FakeServerPlatform::take(4),
+                                           FakeServerPlatform::would_block()}, 9},
+      {"a send that takes nothing without failing", {FakeServerPlatform::take(0)}, 0},
+  };
   const std::string k_record = record('K', "Please login.\0"s);
-  server.platform.script_sends(ALICE, {FakeServerPlatform::take(5), FakeServerPlatform::take(4),
-                                       FakeServerPlatform::would_block()});
-  const int scheduled = server.platform.scheduled_passes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server server;
+    server.accept(ALICE);
+    server.accept(BOB);
+    server.platform.script_sends(ALICE, c.alice_sends);
+    const int scheduled = server.platform.scheduled_passes;
 
-  server.core.run_send_pass();
-  // ALICE's record is first and blocked: BOB's waits behind it.
-  EXPECT_EQ(server.platform.sent[ALICE], k_record.substr(0, 9));
-  EXPECT_EQ(server.platform.sent.count(BOB), 0u);
-  EXPECT_EQ(server.core.send_queue().front().sent, 9u);
-  EXPECT_EQ(server.platform.scheduled_passes, scheduled + 1);
+    server.core.run_send_pass();
+    EXPECT_EQ(server.platform.sent[ALICE], k_record.substr(0, c.sent_before_writable));
+    EXPECT_EQ(server.core.find_by_socket(ALICE)->outgoing.sent_of_first(),
+              c.sent_before_writable);
+    EXPECT_EQ(server.platform.sent[BOB], k_record);
 
-  server.core.run_send_pass();
-  EXPECT_EQ(server.platform.sent[ALICE], k_record);
-  EXPECT_EQ(server.platform.sent[BOB], k_record);
-  EXPECT_TRUE(server.core.send_queue().empty());
+    // More for ALICE, and further passes: nothing is tried on her socket, nothing is rescheduled.
+    const std::size_t calls = server.platform.send_calls.size();
+    server.read(ALICE, "W");
+    server.core.run_send_pass();
+    server.core.run_send_pass();
+    EXPECT_EQ(server.platform.send_calls.size(), calls);
+    EXPECT_EQ(server.platform.scheduled_passes, scheduled);
+
+    server.core.handle_writable(*server.core.find_by_socket(ALICE));
+    EXPECT_EQ(server.platform.sent[ALICE], k_record + record('I', ""));
+    EXPECT_FALSE(server.core.has_sendable());
+  }
 }
 
 TEST(RelayServerCore, SendFailureClosesTheConnectionAndKeepsTheOthers) {
@@ -430,29 +486,97 @@ TEST(RelayServerCore, SendFailureClosesTheConnectionAndKeepsTheOthers) {
   server.accept(BOB);
   server.login(ALICE, "alice");  // ALICE: 'K', 'L'; BOB: 'K'
   server.platform.script_sends(ALICE, {FakeServerPlatform::fail(10053)});
-  const int scheduled = server.platform.scheduled_passes;
 
   server.core.run_send_pass();
   EXPECT_FALSE(server.is_open(ALICE));
-  EXPECT_EQ(server.queued_for(BOB), Records{record('K', "Please login.\0"s)});
-  EXPECT_EQ(server.core.send_queue().size(), 1u);
-  EXPECT_EQ(server.platform.scheduled_passes, scheduled + 1);
+  EXPECT_EQ(server.platform.sent[BOB], record('K', "Please login.\0"s));
   EXPECT_EQ(server.platform.reports_.take_pending(),
             (std::vector<WarningBox>{{"KOVEN Relay Server - Winsock error",
                                       "FD_READ recv failed: 10053: WSAECONNABORTED: Software "
                                       "caused connection abort"}}));
-  server.core.run_send_pass();
-  EXPECT_EQ(server.platform.sent[BOB], record('K', "Please login.\0"s));
 }
 
-TEST(RelayServerCore, ASocketThatTakesNothingDoesNotStallThePass) {
+// A reader that never reads while others send to it: once its unsent records pass the limit it is
+// closed with a log line naming it, the rest of the message under way is dropped, and the sender
+// goes on working.
+TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
   Server server;
   server.accept(ALICE);
-  server.platform.script_sends(ALICE, {FakeServerPlatform::take(0)});
+  server.accept(BOB);
+  server.login(ALICE, "alice");
+  server.login(BOB, "bob");
+  server.settle();
+  server.platform.script_sends(BOB, {FakeServerPlatform::would_block()});
+  server.read(BOB, "W");
+  server.core.run_send_pass();  // BOB's socket is full from here on
+
+  const std::string flood(OutgoingQueue::DEFAULT_LIMIT + 100'000, 'x');
+  server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("Ubob " + flood)});
+  for (int event = 0; event < 200 && server.is_open(BOB); ++event) {
+    server.core.handle_read(*server.core.find_by_socket(ALICE));
+    if (ConnectionRecord* bob = server.core.find_by_socket(BOB)) {
+      EXPECT_LE(bob->outgoing.unsent_size(), OutgoingQueue::DEFAULT_LIMIT);
+    }
+    server.core.run_send_pass();
+  }
+  EXPECT_FALSE(server.is_open(BOB));
+  EXPECT_EQ(std::count(server.platform.log_lines.begin(), server.platform.log_lines.end(),
+                       "Send queue over limit - closed user: bob"),
+            1);
+  EXPECT_EQ(server.platform.closes, std::vector<Socket>{BOB});
+
+  // The rest of the upload is read and dropped; no notice, since bob never got it whole.
+  while (!server.platform.scheduled_reads.empty()) {
+    server.platform.scheduled_reads.clear();
+    server.core.handle_read(*server.core.find_by_socket(ALICE));
+  }
   server.core.run_send_pass();
-  EXPECT_EQ(server.core.send_queue().front().sent, 0u);
-  server.core.run_send_pass();
-  EXPECT_TRUE(server.core.send_queue().empty());
+  EXPECT_EQ(server.platform.sent[ALICE].find('C'), std::string::npos);
+  server.read(ALICE, "Ubob again");
+  EXPECT_EQ(server.queued_for(ALICE), Records{record('E', "Recipient bob not found - ignored")});
+}
+
+// A long upload reads at most the read budget in one event, then asks for another read event;
+// the next one goes on to the same recipient and ends with the notice.
+TEST(RelayServerCore, AFloodUploadYieldsAfterItsReadBudget) {
+  Server server;
+  server.accept(ALICE);
+  server.accept(BOB);
+  server.login(ALICE, "alice");
+  server.login(BOB, "bob");
+  server.settle();
+  const std::string text(READ_BUDGET + 3000, 'y');
+  server.read(ALICE, "Ubob " + text);
+  EXPECT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
+  EXPECT_EQ(server.queued_for(ALICE), Records{});
+  EXPECT_EQ(server.queued_for(BOB).size(), READ_BUDGET / RECEIVE_SIZE);
+
+  // Another connection's command is handled in between as usual.
+  server.read(BOB, "W");
+  EXPECT_EQ(server.queued_for(BOB).back(), record('I', "alice bob"));
+
+  server.core.handle_read(*server.core.find_by_socket(ALICE));
+  std::string forwarded;
+  for (const std::string& r : server.queued_for(BOB)) {
+    if (r[0] == 'D') forwarded += r.substr(1, r.find('\0') - 1);
+  }
+  EXPECT_EQ(forwarded, "alice " + text);
+  EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
+  EXPECT_EQ(server.platform.log_lines.back(), "Forwarding data to: bob");
+  EXPECT_FALSE(server.core.find_by_socket(ALICE)->upload.active);
+}
+
+TEST(RelayServerCore, ClosingDiscardsABoundedAmountOfWhatThePeerStillSends) {
+  Server server;
+  server.accept(ALICE);
+  server.platform.script_receives(ALICE,
+                                  {FakeServerPlatform::chunk(std::string(DRAIN_LIMIT * 4, 'z'))});
+  server.core.handle_close(*server.core.find_by_socket(ALICE));
+  EXPECT_FALSE(server.is_open(ALICE));
+  std::array<char, RECEIVE_SIZE> rest{};
+  std::size_t left = 0;
+  for (int n; (n = server.platform.receive(ALICE, rest)) > 0;) left += static_cast<std::size_t>(n);
+  EXPECT_EQ(left, DRAIN_LIMIT * 3);
 }
 
 TEST(RelayServerCore, ShutDownDropsEverythingAndClosesInTableOrder) {
@@ -463,7 +587,7 @@ TEST(RelayServerCore, ShutDownDropsEverythingAndClosesInTableOrder) {
   server.platform.log_lines.clear();
   server.platform.script_receives(BOB, {FakeServerPlatform::chunk("pending")});
   server.core.shut_down();
-  EXPECT_TRUE(server.core.send_queue().empty());
+  EXPECT_FALSE(server.core.has_sendable());
   EXPECT_TRUE(server.core.connections().empty());
   EXPECT_EQ(server.platform.shutdowns, (std::vector<Socket>{ALICE, BOB, CAROL}));
   EXPECT_EQ(server.platform.closes, (std::vector<Socket>{ALICE, BOB, CAROL}));
