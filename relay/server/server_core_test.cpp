@@ -47,7 +47,9 @@ struct Server {
   // The queued records for one socket, in queue order.
   Records queued_for(Socket socket) {
     Records records;
-    for (std::string_view r : core.find_by_socket(socket)->outgoing.records()) {
+    const ConnectionRecord* connection = core.find_by_socket(socket);
+    if (connection == nullptr) return records;  // closed: what was queued is gone
+    for (std::string_view r : connection->outgoing.records()) {
       records.emplace_back(r);
     }
     return records;
@@ -475,7 +477,7 @@ TEST(RelayServerCore, ABlockedConnectionHoldsUpNobodyAndIsNotRetriedUntilWritabl
     EXPECT_EQ(server.platform.scheduled_passes, scheduled);
 
     server.core.handle_writable(*server.core.find_by_socket(ALICE));
-    EXPECT_EQ(server.platform.sent[ALICE], k_record + record('I', ""));
+    EXPECT_EQ(server.platform.sent[ALICE], k_record + record('I', " "));  // two empty names
     EXPECT_FALSE(server.core.has_sendable());
   }
 }
