@@ -1,14 +1,12 @@
 #pragma once
-// The socket layer's event loop on Qt's: readiness through socket notifiers, and one first-in
-// first-out queue of tasks for socket events and a program's own posted events alike. The queue
-// is run from one queued call per batch rather than one per task: a busy server posts tens of
-// thousands of tasks a second, and waking Qt's loop for each one costs more than the task.
+// The socket layer's event loop on Qt's: readiness through one socket notifier per watched
+// descriptor, and the posted tasks of PostedTasks. Each wake-up of Qt's loop looks at every
+// descriptor, so this suits a program with a few sockets; a server uses the epoll loop.
 
-#include <QObject>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 
+#include "posted_tasks.h"
 #include "socket_event_loop.h"
 
 class QSocketNotifier;
@@ -23,8 +21,10 @@ class QtEventLoop final : public EventLoop {
   void setReadyHandler(ReadyHandler handler) override;
   void watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
-  void post(Task task) override;
-  void postAfter(int milliseconds, Task task) override;
+  void post(Task task) override { tasks_.post(std::move(task)); }
+  void postAfter(int milliseconds, Task task) override {
+    tasks_.postAfter(milliseconds, std::move(task));
+  }
 
  private:
   struct Notifiers {
@@ -32,11 +32,8 @@ class QtEventLoop final : public EventLoop {
     std::unique_ptr<QSocketNotifier> writable;
   };
 
-  void run_queued();
-
   QObject context_;
-  std::deque<Task> queue_;
-  bool run_posted_ = false;
+  PostedTasks tasks_;
   ReadyHandler handler_;
   std::unordered_map<int, Notifiers> notifiers_;
 };

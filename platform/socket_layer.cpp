@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
@@ -128,6 +129,11 @@ SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
   if (fd < 0) return fail(acceptErrno);
   if (peer != nullptr) *peer = fromSockaddr(raw);
 
+  // Small records go out at once: a reply must not wait for the peer's delayed acknowledgement
+  // of the record before it.
+  const int noDelay = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+
   Entry& entry = entries_[fd];
   entry = Entry{};
   entry.generation = nextGeneration_++;
@@ -179,11 +185,6 @@ int Sockets::receive(SocketHandle socket, char* buffer, int length) {
         armRead(socket, *entry);
       }
       return static_cast<int>(count);
-    }
-    if (entry->emptiedAtReadAhead) {
-      entry->emptiedAtReadAhead = false;
-      lastError_ = WSAEWOULDBLOCK;
-      return SOCKET_ERROR;
     }
   }
   const ssize_t count = ::recv(socket, buffer, static_cast<std::size_t>(length), 0);
@@ -295,14 +296,12 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
     watchRead(socket, entry, false);
     return;
   }
-  entry.emptiedAtReadAhead = false;  // whatever the system says now is newer
   char bytes[READ_AHEAD_SIZE];
   const ssize_t count = ::recv(socket, bytes, sizeof bytes, MSG_DONTWAIT);
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (count > 0) {
     entry.readAhead.assign(bytes, static_cast<std::size_t>(count));
     entry.readAheadUsed = 0;
-    entry.emptiedAtReadAhead = static_cast<std::size_t>(count) < sizeof bytes;
     if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
     return;
   }

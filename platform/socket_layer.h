@@ -4,7 +4,8 @@
 // SOCKET_ERROR (or INVALID_SOCKET) and leaves a Windows Sockets code in lastError(). A socket
 // whose events are selected reports them, one message at a time, through the event loop:
 //
-//   FD_ACCEPT   a connection waits on a listening socket (again after each accept call)
+//   FD_ACCEPT   a connection waits on a listening socket (again after each accept call);
+//               accepted sockets send small writes at once (no coalescing delay)
 //   FD_READ     bytes are waiting (again after each receive call while bytes remain)
 //   FD_CLOSE    the peer has closed, once; error WSAECONNRESET when it reset the connection
 //   FD_WRITE    after a connect or accept, and once a send that would block can go on
@@ -35,6 +36,8 @@ inline constexpr std::uint16_t FD_ACCEPT = 8;
 inline constexpr std::uint16_t FD_CONNECT = 16;
 inline constexpr std::uint16_t FD_CLOSE = 32;
 
+inline constexpr int MAX_BACKLOG = 0x7fffffff;  // the system cuts it to its own maximum
+
 inline constexpr int SD_RECEIVE = 0;
 inline constexpr int SD_SEND = 1;
 inline constexpr int SD_BOTH = 2;
@@ -60,6 +63,7 @@ class Sockets {
   // Listening sockets may be bound again over connections of an earlier run that are still
   // closing (SO_REUSEADDR); a second listener on the same port still fails with WSAEADDRINUSE.
   int bind(SocketHandle socket, Ipv4Address local);
+  // MAX_BACKLOG asks for the longest queue of pending connections the system allows.
   int listen(SocketHandle socket, int backlog);
   SocketHandle accept(SocketHandle socket, Ipv4Address* peer);
   // Never blocks: returns SOCKET_ERROR with WSAEWOULDBLOCK and reports the end as FD_CONNECT.
@@ -93,9 +97,6 @@ class Sockets {
     // from the peer's close), handed to the owner by the next receive calls.
     std::string readAhead;
     std::size_t readAheadUsed = 0;
-    // The read-ahead found fewer bytes than it asked for: nothing more was waiting then, and the
-    // receive after it says so without asking the system again.
-    bool emptiedAtReadAhead = false;
   };
 
   // How long a listener rests after an accept failed for lack of descriptors or memory.

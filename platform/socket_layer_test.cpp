@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "socket_event_loop_epoll.h"
 #include "socket_event_loop_qt.h"
 
 namespace platform {
@@ -24,27 +29,34 @@ struct Received {
   int lastError;
 };
 
-// The Qt loop with a count of the readiness calls it makes, to see whether the loop spins.
+std::unique_ptr<EventLoop> makeLoop(const std::string& kind) {
+  if (kind == "epoll") return std::make_unique<EpollEventLoop>();
+  return std::make_unique<QtEventLoop>();
+}
+
+// One of the loops with a count of the readiness calls it makes, to see whether the loop spins.
 class CountingLoop final : public EventLoop {
  public:
+  explicit CountingLoop(const std::string& kind) : inner(makeLoop(kind)) {}
   void setReadyHandler(ReadyHandler handler) override {
-    inner.setReadyHandler([this, handler = std::move(handler)](int fd, Readiness readiness) {
+    inner->setReadyHandler([this, handler = std::move(handler)](int fd, Readiness readiness) {
       ++readyCalls;
       if (handler) handler(fd, readiness);
     });
   }
-  void watch(int fd, Readiness readiness, bool on) override { inner.watch(fd, readiness, on); }
-  void forget(int fd) override { inner.forget(fd); }
-  void post(Task task) override { inner.post(std::move(task)); }
+  void watch(int fd, Readiness readiness, bool on) override { inner->watch(fd, readiness, on); }
+  void forget(int fd) override { inner->forget(fd); }
+  void post(Task task) override { inner->post(std::move(task)); }
   void postAfter(int milliseconds, Task task) override {
-    inner.postAfter(milliseconds, std::move(task));
+    inner->postAfter(milliseconds, std::move(task));
   }
 
-  QtEventLoop inner;
+  std::unique_ptr<EventLoop> inner;
   int readyCalls = 0;
 };
 
-class SocketLayerTest : public ::testing::Test {
+// Every case runs on both event loops: the socket layer must behave the same on either.
+class SocketLayerTest : public ::testing::TestWithParam<std::string> {
  protected:
   SocketEventReceiver recorder() {
     return [this](const SocketEventMessage& message) {
@@ -108,7 +120,7 @@ class SocketLayerTest : public ::testing::Test {
 
   void settle(int milliseconds = 100) { QTest::qWait(milliseconds); }
 
-  CountingLoop loop;
+  CountingLoop loop{GetParam()};
   Sockets sockets{loop};
   std::vector<Received> received;
   std::uint16_t port = 0;
@@ -117,7 +129,7 @@ class SocketLayerTest : public ::testing::Test {
   SocketHandle server = INVALID_SOCKET;
 };
 
-TEST_F(SocketLayerTest, ConnectAcceptAndExchangeBytes) {
+TEST_P(SocketLayerTest, ConnectAcceptAndExchangeBytes) {
   connectPair();
   ASSERT_TRUE(waitFor(client, FD_WRITE));  // a fresh connection can take bytes
   ASSERT_TRUE(waitFor(server, FD_WRITE));  // an accepted one too
@@ -137,7 +149,7 @@ TEST_F(SocketLayerTest, ConnectAcceptAndExchangeBytes) {
   EXPECT_EQ(std::string(buffer, 5), "again");
 }
 
-TEST_F(SocketLayerTest, UnreadBytesAreAnnouncedOnceUntilTheOwnerReceives) {
+TEST_P(SocketLayerTest, UnreadBytesAreAnnouncedOnceUntilTheOwnerReceives) {
   connectPair();
   ASSERT_EQ(sockets.send(client, "abcdef", 6), 6);
   ASSERT_TRUE(waitFor(server, FD_READ));
@@ -160,7 +172,7 @@ TEST_F(SocketLayerTest, UnreadBytesAreAnnouncedOnceUntilTheOwnerReceives) {
   EXPECT_EQ(std::string(buffer, 3), "ghi");
 }
 
-TEST_F(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
+TEST_P(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
   connectPair();
   ASSERT_EQ(sockets.send(client, "bye", 3), 3);
   sockets.close(client);
@@ -179,7 +191,7 @@ TEST_F(SocketLayerTest, PeerCloseComesAfterTheWaitingBytesAndOnlyOnce) {
   EXPECT_EQ(countOf(server, FD_READ), 1);
 }
 
-TEST_F(SocketLayerTest, ResetIsACloseWithItsOwnErrorCode) {
+TEST_P(SocketLayerTest, ResetIsACloseWithItsOwnErrorCode) {
   connectPair();
   ASSERT_TRUE(waitFor(server, FD_WRITE));
   const linger abort{1, 0};
@@ -194,7 +206,7 @@ TEST_F(SocketLayerTest, ResetIsACloseWithItsOwnErrorCode) {
   EXPECT_EQ(countOf(server, FD_CLOSE), 1);
 }
 
-TEST_F(SocketLayerTest, ConnectWhereNobodyListensEndsWithRefused) {
+TEST_P(SocketLayerTest, ConnectWhereNobodyListensEndsWithRefused) {
   const SocketHandle probe = listenOnFreePort();
   sockets.close(probe);  // the port is now free and nobody listens on it
 
@@ -208,14 +220,14 @@ TEST_F(SocketLayerTest, ConnectWhereNobodyListensEndsWithRefused) {
   EXPECT_EQ(countOf(socket, FD_CLOSE), 0);
 }
 
-TEST_F(SocketLayerTest, SecondListenerOnTheSamePortFailsWithAddressInUse) {
+TEST_P(SocketLayerTest, SecondListenerOnTheSamePortFailsWithAddressInUse) {
   listenOnFreePort();
   const SocketHandle second = sockets.openStream();
   EXPECT_EQ(sockets.bind(second, {0, port}), SOCKET_ERROR);
   EXPECT_EQ(sockets.lastError(), WSAEADDRINUSE);
 }
 
-TEST_F(SocketLayerTest, ListenerCanRestartWhileItsOldConnectionsAreClosing) {
+TEST_P(SocketLayerTest, ListenerCanRestartWhileItsOldConnectionsAreClosing) {
   connectPair();
   sockets.close(server);  // our side closes first and keeps the port in TIME_WAIT
   sockets.close(listener);
@@ -225,7 +237,7 @@ TEST_F(SocketLayerTest, ListenerCanRestartWhileItsOldConnectionsAreClosing) {
   EXPECT_EQ(sockets.listen(again, 1), 0);
 }
 
-TEST_F(SocketLayerTest, WriteIsAnnouncedWhenABlockedSocketTakesBytesAgain) {
+TEST_P(SocketLayerTest, WriteIsAnnouncedWhenABlockedSocketTakesBytesAgain) {
   connectPair();
   ASSERT_TRUE(waitFor(client, FD_WRITE));
   const std::string chunk(65536, 'x');
@@ -251,7 +263,7 @@ TEST_F(SocketLayerTest, WriteIsAnnouncedWhenABlockedSocketTakesBytesAgain) {
   EXPECT_LE(drained, total);
 }
 
-TEST_F(SocketLayerTest, EventsOfAClosedSocketAreNotDelivered) {
+TEST_P(SocketLayerTest, EventsOfAClosedSocketAreNotDelivered) {
   connectPair();
   ASSERT_EQ(sockets.send(client, "x", 1), 1);
   // Give the readiness time to be queued, then close before the queue is run.
@@ -270,7 +282,7 @@ TEST_F(SocketLayerTest, EventsOfAClosedSocketAreNotDelivered) {
   EXPECT_EQ(countOf(server, FD_READ), readsBefore);
 }
 
-TEST_F(SocketLayerTest, PostedEventsWaitBehindEverythingQueued) {
+TEST_P(SocketLayerTest, PostedEventsWaitBehindEverythingQueued) {
   std::vector<int> order;
   const auto note = [&order](const SocketEventMessage& m) { order.push_back(m.event); };
   sockets.postEvent(note, {7, FD_WRITE, 0});
@@ -283,7 +295,7 @@ TEST_F(SocketLayerTest, PostedEventsWaitBehindEverythingQueued) {
   EXPECT_EQ(sockets.lastError(), WSAECONNRESET);  // a posted error is the last error too
 }
 
-TEST_F(SocketLayerTest, CallsOnNoSocketFailWithNotASocket) {
+TEST_P(SocketLayerTest, CallsOnNoSocketFailWithNotASocket) {
   char buffer[4];
   EXPECT_EQ(sockets.receive(INVALID_SOCKET, buffer, 4), SOCKET_ERROR);
   EXPECT_EQ(sockets.lastError(), WSAENOTSOCK);
@@ -305,7 +317,7 @@ namespace {
 
 // With no descriptor left, the pending connection cannot be taken. The listener rests instead
 // of announcing it again at once, and takes it once descriptors are free again.
-TEST_F(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
+TEST_P(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
   listener = listenOnFreePort();
   int accepted = INVALID_SOCKET;
   int failures = 0;
@@ -338,6 +350,60 @@ TEST_F(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
   EXPECT_LE(failures, 6);  // about one try per rest, not one per loop pass
   ASSERT_TRUE(QTest::qWaitFor([&] { return accepted != INVALID_SOCKET; }, 2000));
 }
+
+
+// Bytes that arrive after the read-ahead took what was there are not hidden from the owner: an
+// upload's tail must not be read as a command of its own.
+TEST_P(SocketLayerTest, BytesArrivingAfterTheReadAheadReachTheNextReceive) {
+  connectPair();
+  ASSERT_EQ(sockets.send(client, "abc", 3), 3);
+  ASSERT_TRUE(waitFor(server, FD_READ));
+  ASSERT_EQ(sockets.send(client, "def", 3), 3);
+  settle(50);
+  char buffer[1024] = {};
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  ASSERT_EQ(sockets.receive(server, buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "def");
+  EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), SOCKET_ERROR);
+  EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+}
+
+TEST_P(SocketLayerTest, AcceptedSocketsSendSmallWritesAtOnce) {
+  connectPair();
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  ASSERT_EQ(::getsockopt(server, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+  EXPECT_NE(noDelay, 0);
+}
+
+TEST_P(SocketLayerTest, ManyPendingConnectionsWaitInTheBacklog) {
+  const SocketHandle socket = sockets.openStream();
+  ASSERT_EQ(sockets.selectEvents(socket, kAllEvents, recorder()), 0);
+  ASSERT_EQ(sockets.bind(socket, {kLoopback, 0}), 0);
+  ASSERT_EQ(sockets.listen(socket, MAX_BACKLOG), 0);
+  port = sockets.localAddress(socket).port;
+  // Plain blocking connects finish only once the system has queued them for accept.
+  std::vector<int> clients;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(kLoopback);
+    const int result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+    clients.push_back(fd);
+  }
+  ASSERT_TRUE(waitFor(socket, FD_ACCEPT));
+  int accepted = 0;
+  while (sockets.accept(socket, nullptr) != INVALID_SOCKET) ++accepted;
+  EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(accepted, 200);
+  for (int fd : clients) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventLoops, SocketLayerTest, ::testing::Values("qt", "epoll"));
 
 }  // namespace
 }  // namespace platform

@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "platform/app_startup.h"
+#include "platform/descriptor_limit.h"
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
+  platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
   relay::ServerWindow window;

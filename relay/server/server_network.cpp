@@ -12,6 +12,10 @@ namespace {
 constexpr std::uint16_t SELECTED_EVENTS =
     platform::FD_READ | platform::FD_WRITE | platform::FD_ACCEPT | platform::FD_CLOSE;
 
+// Connections taken per accept event; more wait for the next one, so reads get their turn while
+// a crowd connects.
+constexpr int ACCEPTS_PER_EVENT = 64;
+
 // The 16-byte socket address an accept returns: family, port and address in network order,
 // then eight zero bytes.
 PeerAddress to_peer_address(const platform::Ipv4Address& peer) {
@@ -43,7 +47,7 @@ bool ServerNetwork::start_listening(std::uint16_t port) {
     return fail_listening("WSAAsyncSelect");
   }
   if (sockets_.bind(listener_, {0, port}) != 0) return fail_listening("Bind");
-  if (sockets_.listen(listener_, 1) != 0) return fail_listening("Listen");
+  if (sockets_.listen(listener_, platform::MAX_BACKLOG) != 0) return fail_listening("Listen");
   return true;
 }
 
@@ -91,26 +95,38 @@ void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message)
         core_.handle_close(*connection);
       }
       break;
-    case platform::FD_ACCEPT: {
-      platform::Ipv4Address peer;
-      const platform::SocketHandle accepted = sockets_.accept(message.socket, &peer);
-      if (accepted == platform::INVALID_SOCKET) {
-        report_socket_error(reports_, "FD_ACCEPT attach", sockets_.lastError());
-        break;
-      }
-      core_.handle_accept(accepted, to_peer_address(peer));
+    case platform::FD_ACCEPT:
+      accept_pending(message.socket);
       break;
-    }
     case platform::FD_READ:
       if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
         core_.handle_read(*connection);
       }
       break;
     case platform::FD_WRITE:
-      core_.run_send_pass();
+      if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+        core_.handle_writable(*connection);
+      } else {
+        core_.run_send_pass();
+      }
       break;
     default:
       break;
+  }
+}
+
+void ServerNetwork::accept_pending(platform::SocketHandle listener) {
+  for (int taken = 0; taken < ACCEPTS_PER_EVENT; ++taken) {
+    platform::Ipv4Address peer;
+    const platform::SocketHandle accepted = sockets_.accept(listener, &peer);
+    if (accepted == platform::INVALID_SOCKET) {
+      // Would-block: every pending connection has been taken.
+      if (sockets_.lastError() != platform::WSAEWOULDBLOCK) {
+        report_socket_error(reports_, "FD_ACCEPT attach", sockets_.lastError());
+      }
+      return;
+    }
+    core_.handle_accept(accepted, to_peer_address(peer));
   }
 }
 
@@ -128,6 +144,10 @@ void ServerNetwork::shutdown_send(Socket socket) {
 
 void ServerNetwork::close_socket(Socket socket) {
   sockets_.close(socket);
+}
+
+void ServerNetwork::schedule_read(Socket socket) {
+  sockets_.postEvent(receiver(), {socket, platform::FD_READ, 0});
 }
 
 // A pass already waiting in the queue sends everything queued before it runs, so one is enough.

@@ -24,7 +24,8 @@ class ServerNetwork final : public ServerPlatform {
   ServerNetwork(const ServerNetwork&) = delete;
   ServerNetwork& operator=(const ServerNetwork&) = delete;
 
-  // Opens the listening socket on every local address at `port` (0: any free port), backlog 1.
+  // Opens the listening socket on every local address at `port` (0: any free port), with the
+  // longest backlog the system allows.
   // A failed step is reported under its label, followed by the warning "Failed initListen".
   bool start_listening(std::uint16_t port);
   bool is_listening() const { return listener_ != platform::INVALID_SOCKET; }
@@ -46,12 +47,14 @@ class ServerNetwork final : public ServerPlatform {
   void close_socket(Socket socket) override;
   int last_error() const override { return sockets_.lastError(); }
   void schedule_send_pass(Socket socket) override;
+  void schedule_read(Socket socket) override;
   void append_log_line(std::string_view line) override { log_(line); }
   ReportSink& reports() override { return reports_; }
 
  private:
   platform::SocketEventReceiver receiver();
   bool fail_listening(std::string_view label);
+  void accept_pending(platform::SocketHandle listener);
 
   platform::Sockets sockets_;
   LogLineSink log_;

@@ -1,0 +1,30 @@
+#pragma once
+// One first-in first-out queue of tasks run from the Qt event loop: the socket layer's events
+// and a program's own posted events alike. The queue is run from one queued call per batch
+// rather than one per task: a busy server posts tens of thousands of tasks a second, and waking
+// Qt's loop for each one costs more than the task.
+
+#include <QObject>
+#include <deque>
+
+#include "socket_event_loop.h"
+
+namespace platform {
+
+class PostedTasks {
+ public:
+  void post(EventLoop::Task task);
+  void postAfter(int milliseconds, EventLoop::Task task);
+  // Runs the tasks queued so far, one at a time; those they post wait for the next batch, so
+  // input, timers and readiness get their turn in between.
+  void runQueued();
+
+ private:
+  void schedule();
+
+  QObject context_;
+  std::deque<EventLoop::Task> queue_;
+  bool scheduled_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "socket_event_loop_epoll.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "socket_event_loop_qt.h"
+
+namespace platform {
+
+namespace {
+
+// Ready descriptors taken per wake-up; more wait for the next one, after Qt's own events.
+constexpr int MAX_EVENTS_PER_WAKE_UP = 256;
+
+std::uint32_t maskFor(Readiness readiness) {
+  return readiness == Readiness::Readable ? EPOLLIN : EPOLLOUT;
+}
+
+}  // namespace
+
+EpollEventLoop::EpollEventLoop() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+  if (epoll_ < 0) throw std::system_error(errno, std::generic_category(), "epoll_create1");
+  notifier_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [this] { dispatchReady(); });
+}
+
+EpollEventLoop::~EpollEventLoop() {
+  notifier_.reset();
+  ::close(epoll_);
+}
+
+void EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
+  const auto found = interest_.find(fd);
+  const std::uint32_t before = found == interest_.end() ? 0 : found->second;
+  const std::uint32_t after = on ? before | maskFor(readiness) : before & ~maskFor(readiness);
+  if (after == before) return;
+  epoll_event event{};
+  event.events = after;
+  event.data.fd = fd;
+  if (after == 0) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    interest_.erase(found);
+    return;
+  }
+  ::epoll_ctl(epoll_, before == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event);
+  interest_[fd] = after;
+}
+
+void EpollEventLoop::forget(int fd) {
+  if (interest_.erase(fd) > 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+// A hang-up or an error counts as both readable and writable, as poll reports them: the handler
+// then finds out what happened from the socket itself.
+void EpollEventLoop::dispatchReady() {
+  std::array<epoll_event, MAX_EVENTS_PER_WAKE_UP> events;
+  const int count = ::epoll_wait(epoll_, events.data(), MAX_EVENTS_PER_WAKE_UP, 0);
+  for (int i = 0; i < count && handler_; ++i) {
+    const int fd = events[static_cast<std::size_t>(i)].data.fd;
+    const std::uint32_t ready = events[static_cast<std::size_t>(i)].events;
+    const std::uint32_t trouble = ready & (EPOLLHUP | EPOLLERR);
+    // An earlier handler of this wake-up may have stopped a watch: ask again before each call.
+    auto wanted = [this, fd](std::uint32_t mask) {
+      const auto found = interest_.find(fd);
+      return found != interest_.end() && (found->second & mask) != 0;
+    };
+    if (((ready & EPOLLIN) || trouble) && wanted(EPOLLIN)) handler_(fd, Readiness::Readable);
+    if (((ready & EPOLLOUT) || trouble) && wanted(EPOLLOUT)) handler_(fd, Readiness::Writable);
+  }
+  // The events the readiness posted, then what those posted in turn (a server's send pass after
+  // its reads): one wake-up does a whole round of work.
+  tasks_.runQueued();
+  tasks_.runQueued();
+}
+
+std::unique_ptr<EventLoop> makeServerEventLoop() {
+  try {
+    return std::make_unique<EpollEventLoop>();
+  } catch (const std::system_error&) {
+    return std::make_unique<QtEventLoop>();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// The socket layer's event loop for a server with many connections: the watched descriptors sit
+// in one epoll set, and Qt's loop watches only that set's descriptor. A wake-up costs what the
+// ready descriptors cost, not what all watched ones do. Posted tasks are those of PostedTasks;
+// the tasks that a wake-up's readiness posted run in the same wake-up.
+
+#include <QSocketNotifier>
+#include <memory>
+#include <unordered_map>
+
+#include "posted_tasks.h"
+#include "socket_event_loop.h"
+
+namespace platform {
+
+class EpollEventLoop final : public EventLoop {
+ public:
+  // Throws std::system_error when the system gives no epoll set.
+  EpollEventLoop();
+  ~EpollEventLoop() override;
+  EpollEventLoop(const EpollEventLoop&) = delete;
+  EpollEventLoop& operator=(const EpollEventLoop&) = delete;
+
+  void setReadyHandler(ReadyHandler handler) override { handler_ = std::move(handler); }
+  void watch(int fd, Readiness readiness, bool on) override;
+  void forget(int fd) override;
+  void post(Task task) override { tasks_.post(std::move(task)); }
+  void postAfter(int milliseconds, Task task) override {
+    tasks_.postAfter(milliseconds, std::move(task));
+  }
+
+ private:
+  void dispatchReady();
+
+  int epoll_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unordered_map<int, std::uint32_t> interest_;  // descriptor: its epoll event mask
+  ReadyHandler handler_;
+  PostedTasks tasks_;
+};
+
+// The epoll loop, or the Qt loop where the system gives no epoll set.
+std::unique_ptr<EventLoop> makeServerEventLoop();
+
+}  // namespace platform
