@@ -14,8 +14,12 @@ void PostedTasks::postAfter(int milliseconds, EventLoop::Task task) {
   QTimer::singleShot(milliseconds, &context_, std::move(task));
 }
 
+void PostedTasks::release() {
+  if (--held_ == 0 && !queue_.empty()) schedule();
+}
+
 void PostedTasks::schedule() {
-  if (scheduled_) return;
+  if (scheduled_ || held_ > 0) return;
   scheduled_ = true;
   QMetaObject::invokeMethod(
       &context_,

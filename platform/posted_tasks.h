@@ -19,12 +19,18 @@ class PostedTasks {
   // input, timers and readiness get their turn in between.
   void runQueued();
 
+  // While held, posting does not wake Qt's loop: the holder runs the queue itself before it lets
+  // go (an epoll wake-up runs what its readiness posted), which saves a wake-up per batch.
+  void hold() { ++held_; }
+  void release();
+
  private:
   void schedule();
 
   QObject context_;
   std::deque<EventLoop::Task> queue_;
   bool scheduled_ = false;
+  int held_ = 0;
 };
 
 }  // namespace platform

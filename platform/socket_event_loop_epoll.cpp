@@ -59,6 +59,7 @@ void EpollEventLoop::forget(int fd) {
 // then finds out what happened from the socket itself.
 void EpollEventLoop::dispatchReady() {
   std::array<epoll_event, MAX_EVENTS_PER_WAKE_UP> events;
+  tasks_.hold();
   const int count = ::epoll_wait(epoll_, events.data(), MAX_EVENTS_PER_WAKE_UP, 0);
   for (int i = 0; i < count && handler_; ++i) {
     const int fd = events[static_cast<std::size_t>(i)].data.fd;
@@ -76,6 +77,7 @@ void EpollEventLoop::dispatchReady() {
   // its reads): one wake-up does a whole round of work.
   tasks_.runQueued();
   tasks_.runQueued();
+  tasks_.release();
 }
 
 std::unique_ptr<EventLoop> makeServerEventLoop() {

@@ -20,6 +20,13 @@ constexpr std::string_view LOGIN_INVALID{"Login name invalid", 19};
 
 constexpr std::string_view SEND_OR_RECEIVE_LABEL = "FD_READ recv";
 
+// The key under which names that are equal under FOLD_TABLE meet.
+std::string folded(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(FOLD_TABLE[static_cast<unsigned char>(c)]);
+  return key;
+}
+
 std::string text_of(std::string_view bytes) {
   return std::string(bytes.substr(0, measure_text(bytes)));
 }
@@ -75,6 +82,7 @@ void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
   }
   connection->socket = socket;
   connection->peer_address = peer_address;
+  by_socket_.emplace(socket, connection);
   queue_record(*connection, PLEASE_LOGIN, std::nullopt, REC_SERVER_CONNECTED);
   log_line("Accepted client connection");
 }
@@ -231,23 +239,21 @@ void ServerCore::handle_close(ConnectionRecord& connection) {
 void ServerCore::shut_down() {
   send_list_.clear();
   over_limit_.clear();
+  by_socket_.clear();
+  by_folded_name_.clear();
   for (ConnectionRecord& connection : connections_) drain_and_close(connection.socket);
   connections_.clear();
 }
 
 ConnectionRecord* ServerCore::find_by_socket(Socket socket) {
-  const auto found =
-      std::find_if(connections_.begin(), connections_.end(),
-                   [socket](const ConnectionRecord& c) { return c.socket == socket; });
-  return found == connections_.end() ? nullptr : &*found;
+  const auto found = by_socket_.find(socket);
+  return found == by_socket_.end() ? nullptr : found->second;
 }
 
 ConnectionRecord* ServerCore::find_by_name(std::string_view name) {
-  // Connections that have not logged in hold the empty name; names looked up are never empty.
-  const auto found = std::find_if(
-      connections_.begin(), connections_.end(),
-      [name](const ConnectionRecord& c) { return compare_folded(c.login_name, name) == 0; });
-  return found == connections_.end() ? nullptr : &*found;
+  // Connections that have not logged in are not listed: names looked up are never empty.
+  const auto found = by_folded_name_.find(folded(name));
+  return found == by_folded_name_.end() ? nullptr : found->second;
 }
 
 void ServerCore::queue_record(ConnectionRecord& connection, std::string_view body,
@@ -285,6 +291,7 @@ void ServerCore::close_connection(ConnectionRecord& connection) {
                    [&connection](const ConnectionRecord& c) { return &c == &connection; });
   if (found == connections_.end()) return;
   drain_and_close(found->socket);
+  forget_indexes(connection);
   std::erase(send_list_, &connection);
   std::erase(over_limit_, &connection);
   for (ConnectionRecord& other : connections_) {
@@ -301,7 +308,9 @@ std::size_t ServerCore::validate_login(std::string& text, ConnectionRecord& conn
   if (find_by_name(text) != nullptr) return 0;
   connection.logged_in = 1;
   connection.ending_mark = ENDING_MARK_OPEN;
+  if (!connection.login_name.empty()) by_folded_name_.erase(folded(connection.login_name));
   connection.login_name = text;
+  by_folded_name_[folded(text)] = &connection;
   return length;
 }
 
@@ -316,6 +325,12 @@ std::string ServerCore::build_user_list() const {
     first = false;
   }
   return list;
+}
+
+void ServerCore::forget_indexes(const ConnectionRecord& connection) {
+  const auto socket = by_socket_.find(connection.socket);
+  if (socket != by_socket_.end() && socket->second == &connection) by_socket_.erase(socket);
+  if (!connection.login_name.empty()) by_folded_name_.erase(folded(connection.login_name));
 }
 
 void ServerCore::log_line(std::string text) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "relay/server/outgoing_queue.h"
 #include "relay/server/server_platform.h"
@@ -106,8 +107,8 @@ class ServerCore {
  private:
   void log_line(std::string text);
   void report_socket_error(std::string_view label, int code);
-  bool in_table(const ConnectionRecord& connection) const;
   void drain_and_close(Socket socket);
+  void forget_indexes(const ConnectionRecord& connection);
   void add_to_send_list(ConnectionRecord& connection);
   // Sends from one connection's queue until it is empty or its socket is full; false when the
   // connection was closed on the way.
@@ -119,6 +120,10 @@ class ServerCore {
   ConnectionTable connections_;
   std::vector<ConnectionRecord*> send_list_;  // connections with bytes to send, in queue order
   std::vector<ConnectionRecord*> over_limit_;
+  // Every event looks its connection up, and every upload its recipient: with thousands of
+  // connections a walk of the table for each would cost more than the relaying.
+  std::unordered_map<Socket, ConnectionRecord*> by_socket_;
+  std::unordered_map<std::string, ConnectionRecord*> by_folded_name_;  // logged-in names only
 };
 
 }  // namespace relay
