@@ -14,6 +14,8 @@ std::vector<ShownMessage>& shownMessages() {
   return messages;
 }
 
+bool keepingShownMessages = false;
+
 QMessageBox::Icon iconFor(MessageKind kind) {
   switch (kind) {
     case MessageKind::Information: return QMessageBox::Information;
@@ -34,7 +36,7 @@ void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());
   std::fflush(stderr);
-  shownMessages().push_back({kind, std::string(caption), std::string(text)});
+  if (keepingShownMessages) shownMessages().push_back({kind, std::string(caption), std::string(text)});
   if (qApp == nullptr || isOffscreen()) return;
 
   QMessageBox box(iconFor(kind), decodeSingleByte(caption), decodeSingleByte(text),
@@ -47,6 +49,11 @@ void showErrorBox(QWidget* parent, std::string_view errorText) {
   text += '.';
   const QString appName = QCoreApplication::applicationName();
   showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
+}
+
+void keepShownMessages(bool keep) {
+  keepingShownMessages = keep;
+  if (!keep) shownMessages().clear();
 }
 
 std::vector<ShownMessage> takeShownMessages() {

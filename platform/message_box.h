@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes of the kit. Every box's caption and text also go to standard error, so a tool
 // run from a terminal or without a display still tells its user what went wrong. On the
-// offscreen platform nothing waits for a click: the box is recorded and not shown.
+// offscreen platform nothing waits for a click: the box is not shown.
 
 #include <string>
 #include <string_view>
@@ -27,7 +27,9 @@ void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
 // under the application's name.
 void showErrorBox(QWidget* parent, std::string_view errorText);
 
-// Every message shown since the last call, oldest first; for tests and diagnostics.
+// Every message shown since the last call, oldest first, while keeping is on; for tests. A
+// running program keeps none, so a peer that makes a server report errors cannot grow it.
+void keepShownMessages(bool keep);
 std::vector<ShownMessage> takeShownMessages();
 
 bool isOffscreen();

@@ -48,6 +48,13 @@ TEST(MessageBox, ErrorBoxAddsAFullStopAndDoesNotWaitOffscreen) {
   EXPECT_EQ(shown[0].text, "Cannot open file x.");
 }
 
+TEST(MessageBox, NothingIsKeptUnlessAskedFor) {
+  platform::keepShownMessages(false);
+  platform::showErrorBox(nullptr, "Not kept");
+  platform::keepShownMessages(true);
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
 TEST(AppStartup, TerminationSignalClosesTheWindow) {
   QWidget window;
   window.show();
