@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class PlainClient {
   }
 
   bool connected() const { return connected_; }
+  int fd() const { return fd_; }
   void send(const std::string& bytes) {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
@@ -151,6 +153,51 @@ TEST(ServerEndToEnd, RelaysBetweenTwoClientsWithExactRecordsAndLog) {
   EXPECT_EQ(shown[0].caption, "KOVEN Relay Server - Winsock error");
   EXPECT_EQ(shown[0].text,
             "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset by peer");
+}
+
+// A logged-in client that never reads while another floods it: the server closes it once its
+// queue is full, says so in the log, and other clients are served all along.
+TEST(ServerEndToEnd, AReaderThatNeverReadsIsClosedWhileOthersGoOn) {
+  ServerWindow server(0);
+  server.log_view().set_echo(nullptr);
+  const std::uint16_t port = server.listening_port();
+  PlainClient alice(port), bob(port), carol(port), dave(port);
+  for (auto [client, name] : {std::pair{&alice, "alice"}, std::pair{&bob, "bob"},
+                              std::pair{&carol, "carol"}, std::pair{&dave, "dave"}}) {
+    ASSERT_EQ(client->read(19).size(), 19u);
+    client->send("H"s + name);
+    const std::string welcome = "LWelcome to my world, "s + name + "!";
+    ASSERT_EQ(client->read((welcome.size() + 1) | 3).substr(0, welcome.size()), welcome);
+  }
+
+  const std::string flood = "Ubob " + std::string(1000, 'f');
+  const std::string pong = "Dcarol ping\0\0\0\0"s;
+  const std::string closed_line = "Send queue over limit - closed user: bob";
+  auto bob_closed = [&] {
+    const auto lines = logLines(server.log_view());
+    return std::find(lines.begin(), lines.end(), closed_line) != lines.end();
+  };
+  std::size_t flooded = 0;
+  for (int round = 0; round < 2000 && !bob_closed(); ++round) {
+    for (int i = 0; i < 20; ++i) {
+      if (::send(alice.fd(), flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) {
+        flooded += flood.size();
+      }
+      QCoreApplication::processEvents();
+    }
+    char drain[65536];
+    while (::recv(alice.fd(), drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    }
+    if (round % 50 == 0) {  // the other pair still gets through
+      carol.send("Udave ping");
+      ASSERT_EQ(dave.read(pong.size()), pong) << "round " << round;
+      ASSERT_EQ(carol.read(27), "CForwarding data to: dave\0\0"s.substr(0, 27));
+    }
+  }
+  ASSERT_TRUE(bob_closed()) << flooded << " bytes sent to bob";
+  EXPECT_EQ(server.network().core().find_by_name("bob"), nullptr);
+  carol.send("Udave ping");
+  EXPECT_EQ(dave.read(pong.size()), pong);
 }
 
 TEST(ServerEvents, EventsForSocketsWithoutAConnectionDoNothing) {
