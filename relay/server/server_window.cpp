@@ -55,10 +55,21 @@ void ServerWindow::save_log_as() {
   log_view_->setFocus();
 }
 
+// One box at a time: a box waits for its click in a loop of its own, where further failures
+// add to the queue instead of opening boxes inside boxes without end.
 void ServerWindow::show_pending_reports() {
   reports_queued_ = false;
-  for (const WarningBox& box : reports_.take_pending()) {
-    platform::showMessage(this, platform::MessageKind::Warning, box.caption, box.text);
+  if (showing_reports_) return;
+  showing_reports_ = true;
+  while (reports_.has_pending()) {
+    for (const WarningBox& box : reports_.take_pending()) {
+      platform::showMessage(this, platform::MessageKind::Warning, box.caption, box.text);
+    }
+  }
+  showing_reports_ = false;
+  if (const std::uint64_t dropped = reports_.take_dropped_count(); dropped > 0) {
+    std::string line = "Too many error reports at once - not shown: " + std::to_string(dropped);
+    log_view_->append_log_line(line);
   }
 }
 

@@ -46,6 +46,7 @@ class ServerWindow : public QMainWindow {
   QAction* exit_ = nullptr;
   std::unique_ptr<ServerNetwork> network_;
   bool reports_queued_ = false;
+  bool showing_reports_ = false;
 };
 
 }  // namespace relay

@@ -77,12 +77,20 @@ constexpr std::size_t TITLE_LIMIT = 49;
 }  // namespace
 
 void QueuedReports::post_warning(WarningBox box) {
+  if (pending_.size() >= MAX_PENDING) {
+    ++dropped_;
+    return;
+  }
   pending_.push_back(std::move(box));
   if (on_posted) on_posted();
 }
 
 std::vector<WarningBox> QueuedReports::take_pending() {
   return std::exchange(pending_, {});
+}
+
+std::uint64_t QueuedReports::take_dropped_count() {
+  return std::exchange(dropped_, 0);
 }
 
 std::string_view error_text_for_code(int code) {

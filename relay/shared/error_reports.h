@@ -4,6 +4,7 @@
 // which the window implements and which shows it after the current operation has finished, so
 // no socket event can run inside the operation that raised the box.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,9 @@ class ReportSink {
   virtual void post_warning(WarningBox box) = 0;
 };
 
-// A ReportSink that keeps the boxes in order until the window takes them. `on_posted` (may be
+// A ReportSink that keeps the boxes in order until the window takes them, at most MAX_PENDING
+// of them: while a box waits for its click, peers that keep failing must not grow memory, and
+// what is beyond the bound is only counted. `on_posted` (may be
 // empty) is called after each box is kept, so a window can schedule showing them, e.g. with a
 // zero-time timer that runs after the current event.
 class QueuedReports : public ReportSink {
@@ -44,15 +47,20 @@ class QueuedReports : public ReportSink {
   void set_window_title(std::string title) { title_ = std::move(title); }
   void post_warning(WarningBox box) override;
 
+  static constexpr std::size_t MAX_PENDING = 100;
+
   // The boxes kept since the last call, oldest first.
   std::vector<WarningBox> take_pending();
   bool has_pending() const { return !pending_.empty(); }
+  // How many boxes were dropped at the bound since the last call.
+  std::uint64_t take_dropped_count();
 
   std::function<void()> on_posted;
 
  private:
   std::string title_;
   std::vector<WarningBox> pending_;
+  std::uint64_t dropped_ = 0;
 };
 
 // The text of a socket error code: code 0 reads as "[0] No Error"; codes from 10000 on are looked

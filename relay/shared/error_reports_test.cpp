@@ -59,6 +59,18 @@ TEST(RelayReports, SocketErrorBoxesWaitInTheSinkUntilTaken) {
   EXPECT_FALSE(reports.has_pending());
 }
 
+TEST(RelayReports, BoxesBeyondTheBoundAreCountedNotKept) {
+  QueuedReports reports("KOVEN Relay Server");
+  for (std::size_t i = 0; i < QueuedReports::MAX_PENDING + 25; ++i) {
+    report_socket_error(reports, "wsaAsyncEventErr:  32", 10054);
+  }
+  EXPECT_EQ(reports.take_pending().size(), QueuedReports::MAX_PENDING);
+  EXPECT_EQ(reports.take_dropped_count(), 25u);
+  EXPECT_EQ(reports.take_dropped_count(), 0u);
+  show_warning(reports, "Failed initListen", "KOVEN Relay Server");  // room again once taken
+  EXPECT_EQ(reports.take_pending().size(), 1u);
+}
+
 TEST(RelayReports, CaptionTakesAtMost49TitleBytes) {
   const std::string title(60, 'x');
   EXPECT_EQ(make_socket_error_box(title, "Bind", 10048).caption,
