@@ -15,6 +15,7 @@ namespace {
 
 // Ready descriptors taken per wake-up; more wait for the next one, after Qt's own events.
 constexpr int MAX_EVENTS_PER_WAKE_UP = 256;
+constexpr int MAX_ROUNDS_PER_WAKE_UP = 8;
 
 std::uint32_t maskFor(Readiness readiness) {
   return readiness == Readiness::Readable ? EPOLLIN : EPOLLOUT;
@@ -57,26 +58,32 @@ void EpollEventLoop::forget(int fd) {
 
 // A hang-up or an error counts as both readable and writable, as poll reports them: the handler
 // then finds out what happened from the socket itself.
+//
+// While descriptors keep turning ready, a few rounds run here before Qt's loop gets its turn: a
+// busy server then pays Qt's own wake-up once for several rounds of work.
 void EpollEventLoop::dispatchReady() {
   std::array<epoll_event, MAX_EVENTS_PER_WAKE_UP> events;
   tasks_.hold();
-  const int count = ::epoll_wait(epoll_, events.data(), MAX_EVENTS_PER_WAKE_UP, 0);
-  for (int i = 0; i < count && handler_; ++i) {
-    const int fd = events[static_cast<std::size_t>(i)].data.fd;
-    const std::uint32_t ready = events[static_cast<std::size_t>(i)].events;
-    const std::uint32_t trouble = ready & (EPOLLHUP | EPOLLERR);
-    // An earlier handler of this wake-up may have stopped a watch: ask again before each call.
-    auto wanted = [this, fd](std::uint32_t mask) {
-      const auto found = interest_.find(fd);
-      return found != interest_.end() && (found->second & mask) != 0;
-    };
-    if (((ready & EPOLLIN) || trouble) && wanted(EPOLLIN)) handler_(fd, Readiness::Readable);
-    if (((ready & EPOLLOUT) || trouble) && wanted(EPOLLOUT)) handler_(fd, Readiness::Writable);
+  for (int round = 0; round < MAX_ROUNDS_PER_WAKE_UP; ++round) {
+    const int count = ::epoll_wait(epoll_, events.data(), MAX_EVENTS_PER_WAKE_UP, 0);
+    if (count <= 0) break;
+    for (int i = 0; i < count && handler_; ++i) {
+      const int fd = events[static_cast<std::size_t>(i)].data.fd;
+      const std::uint32_t ready = events[static_cast<std::size_t>(i)].events;
+      const std::uint32_t trouble = ready & (EPOLLHUP | EPOLLERR);
+      // An earlier handler of this round may have stopped a watch: ask again before each call.
+      auto wanted = [this, fd](std::uint32_t mask) {
+        const auto found = interest_.find(fd);
+        return found != interest_.end() && (found->second & mask) != 0;
+      };
+      if (((ready & EPOLLIN) || trouble) && wanted(EPOLLIN)) handler_(fd, Readiness::Readable);
+      if (((ready & EPOLLOUT) || trouble) && wanted(EPOLLOUT)) handler_(fd, Readiness::Writable);
+    }
+    // The events the readiness posted, then what those posted in turn (a server's send pass
+    // after its reads): each round does a whole turn of work.
+    tasks_.runQueued();
+    tasks_.runQueued();
   }
-  // The events the readiness posted, then what those posted in turn (a server's send pass after
-  // its reads): one wake-up does a whole round of work.
-  tasks_.runQueued();
-  tasks_.runQueued();
   tasks_.release();
 }
 
