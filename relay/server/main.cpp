@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
+  platform::ignoreBrokenPipes();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
