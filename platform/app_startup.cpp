@@ -70,4 +70,8 @@ void closeOnTerminationSignals(QWidget& window) {
   });
 }
 
+void ignoreBrokenPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace platform

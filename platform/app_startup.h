@@ -18,4 +18,8 @@ void catchTerminationSignals();
 // the tool shuts down in order. The handler only writes to a pipe; the work happens later.
 void closeOnTerminationSignals(QWidget& window);
 
+// A reader that goes away (a closed pipe on standard output) ends what is written to it, reported
+// as a failed write, instead of killing the program with SIGPIPE.
+void ignoreBrokenPipes();
+
 }  // namespace platform

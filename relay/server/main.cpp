@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
+  platform::ignoreBrokenPipes();
   platform::chooseDisplayPlatform();
   platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each
   QApplication app(argc, argv);

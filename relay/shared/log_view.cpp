@@ -12,8 +12,10 @@
 #include <cstring>
 
 #include "platform/message_box.h"
+#include "platform/nonblocking_output.h"
 #include "platform/save_dialog.h"
 #include "platform/single_byte_codec.h"
+#include "platform/terminal_text.h"
 #include "relay/shared/log_file.h"
 
 namespace relay {
@@ -21,11 +23,14 @@ namespace relay {
 namespace {
 
 constexpr int MARGIN = 3;
+constexpr char16_t CR_MARK = 0x240D;  // the Unicode control pictures
+constexpr char16_t LF_MARK = 0x240A;
 
 }  // namespace
 
 LogView::LogView(QWidget* parent, std::size_t max_bytes)
     : QAbstractScrollArea(parent), log_(max_bytes) {
+  set_echo(std::make_unique<platform::NonBlockingOutput>(STDOUT_FILENO));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -37,12 +42,16 @@ LogView::LogView(QWidget* parent, std::size_t max_bytes)
   }
 }
 
-LogView::~LogView() {
-  flush_echo();
+// The echo writes what standard output takes at once and leaves the rest.
+LogView::~LogView() = default;
+
+void LogView::set_echo(std::unique_ptr<platform::ByteOutput> out) {
+  echo_.reset();
+  if (out) echo_ = std::make_unique<EchoWriter>(std::move(out), platform::appendTerminalText);
 }
 
 void LogView::flush_echo() {
-  if (echo_ != nullptr) std::fflush(echo_);
+  if (echo_) echo_->flush();
 }
 
 void LogView::append_log_line(std::string& text) {
@@ -56,33 +65,22 @@ void LogView::append_log_text(std::string_view text) {
 }
 
 void LogView::added(std::string_view entry) {
-  index_lines(entry);
-  if (echo_ != nullptr) {
-    // One terminal line per log line: the closing CR LF becomes a plain line feed.
-    if (entry.ends_with("\r\n")) entry.remove_suffix(2);
-    std::fwrite(entry.data(), 1, entry.size(), echo_);
-    std::fputc('\n', echo_);
-  }
+  index_line(entry);
+  if (echo_) echo_->append_line(entry);
   if (refresh_timer_.isActive()) return;
   // The next pass of the event loop, unless the view was brought up to date just now.
   const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;
   refresh_timer_.start(static_cast<int>(std::max<qint64>(0, REFRESH_INTERVAL_MS - since)));
 }
 
-// Every entry ends with CR LF; inside it a CR LF, a lone CR or a lone LF also ends a line.
-void LogView::index_lines(std::string_view entry) {
-  const std::uint64_t base = bytes_added_;
+// Every entry is one line, ended by its CR LF.
+void LogView::index_line(std::string_view entry) {
+  const std::uint64_t start = bytes_added_;
   bytes_added_ += entry.size();
-  std::size_t start = 0;
-  while (start < entry.size()) {
-    std::size_t end = start;
-    while (end < entry.size() && entry[end] != '\r' && entry[end] != '\n') ++end;
-    const auto length = static_cast<std::uint32_t>(end - start);
-    lines_.push_back({base + start, length});
-    longest_line_ = std::max(longest_line_, length);
-    if (end + 1 < entry.size() && entry[end] == '\r' && entry[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
+  if (entry.ends_with("\r\n")) entry.remove_suffix(2);
+  const auto length = static_cast<std::uint32_t>(entry.size());
+  lines_.push_back({start, length});
+  longest_line_ = std::max(longest_line_, length);
 }
 
 void LogView::refresh() {
@@ -110,7 +108,12 @@ QString LogView::line_text(int index) const {
   if (line.start < first_held) return {};
   const std::string_view bytes =
       log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length);
-  return platform::decodeSingleByte(bytes);
+  QString text = platform::decodeSingleByte(bytes);
+  for (QChar& ch : text) {
+    if (ch == QLatin1Char('\r')) ch = QChar(CR_MARK);
+    if (ch == QLatin1Char('\n')) ch = QChar(LF_MARK);
+  }
+  return text;
 }
 
 int LogView::visible_rows() const {

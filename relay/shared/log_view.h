@@ -1,21 +1,24 @@
 #pragma once
 // The relay log as the window shows it: a read-only, unwrapped, scrolling view over the log's
-// own bytes (LogBuffer). Lines go to the buffer and to standard output as they are added; the
-// view catches up on a later pass of the event loop (at most REFRESH_INTERVAL_MS apart) and
-// paints just the lines in sight, so a busy server spends nothing on lines nobody looks at.
-// Standard output is flushed with each refresh and whenever the event loop goes idle, not after
-// every line. Save As writes the buffer's bytes into a new file.
+// own bytes (LogBuffer). Lines go to the buffer and to the echo on standard output as they are
+// added; the view catches up on a later pass of the event loop (at most REFRESH_INTERVAL_MS
+// apart) and paints just the lines in sight, so a busy server spends nothing on lines nobody
+// looks at. The echo (EchoWriter: terminal-safe text, never blocking) is flushed with each
+// refresh and whenever the event loop goes idle, not after every line. Save As writes the
+// buffer's bytes into a new file.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/byte_output.h"
+#include "relay/shared/echo_writer.h"
 #include "relay/shared/log_buffer.h"
 
 namespace relay {
@@ -40,14 +43,12 @@ class LogView : public QAbstractScrollArea {
 
   const LogBuffer& log() const { return log_; }
   // Where every added line is echoed (standard output by default); nullptr stops the echo.
-  void set_echo(std::FILE* out) {
-    flush_echo();
-    echo_ = out;
-  }
+  void set_echo(std::unique_ptr<platform::ByteOutput> out);
   // Brings the view up to date with the buffer now and scrolls to the newest line.
   void refresh();
 
-  // The lines the view shows: a CR LF, a lone CR or a lone LF in the log each end a line.
+  // The lines the view shows, one per log entry: only the entry's closing CR LF ends a line, and
+  // a CR or LF inside it shows as a mark (so a peer's bytes cannot pass for a line of their own).
   // Lines can be selected with the mouse (or all with Ctrl+A) and copied with Ctrl+C.
   int line_count() const { return static_cast<int>(shown_lines_); }
   QString line_text(int index) const;
@@ -67,7 +68,7 @@ class LogView : public QAbstractScrollArea {
 
   void added(std::string_view entry);
   void flush_echo();
-  void index_lines(std::string_view entry);
+  void index_line(std::string_view entry);
   void update_scroll_ranges();
   int visible_rows() const;
   int row_at(int y) const;
@@ -76,7 +77,7 @@ class LogView : public QAbstractScrollArea {
   void copy_selection() const;
 
   LogBuffer log_;
-  std::FILE* echo_ = stdout;
+  std::unique_ptr<EchoWriter> echo_;
   QTimer refresh_timer_;
   QElapsedTimer since_refresh_;
   std::deque<Line> lines_;           // every line the buffer still holds

@@ -9,23 +9,26 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
 #include "platform/message_box.h"
+#include "platform/nonblocking_output.h"
 #include "platform/save_dialog.h"
 #include "platform/single_byte_codec.h"
+#include "relay/shared/fake_echo_output.h"
 
 namespace relay {
 namespace {
 
-// The view's text as the log's bytes would show: lines joined by line feeds (a lone CR or LF
-// inside a line breaks it too).
-QString shownFor(std::string_view logBytes) {
-  if (logBytes.ends_with("\r\n")) logBytes.remove_suffix(2);
-  QString text = platform::decodeSingleByte(logBytes);
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+// The line the view shows for one log entry: CR and LF inside it become marks.
+QString shownFor(std::string_view entry) {
+  QString text = platform::decodeSingleByte(entry);
+  text.replace(QLatin1Char('\r'), QChar(0x240D));
+  text.replace(QLatin1Char('\n'), QChar(0x240A));
   return text;
 }
 
@@ -51,6 +54,7 @@ class LogViewTest : public ::testing::Test {
 
   void addServerLine(std::string text) { view.append_log_line(text); }
 
+  EchoReader reader;  // outlives the view that may echo into it
   LogView view;
 };
 
@@ -70,8 +74,9 @@ TEST_F(LogViewTest, ViewCatchesUpOncePerLoopPassAndScrollsToTheNewest) {
   for (int i = 0; i < 200; ++i) addServerLine("line " + std::to_string(i));
   EXPECT_EQ(view.line_count(), 0);  // nothing drawn line by line
   QCoreApplication::processEvents();
-  EXPECT_EQ(shownText(view), shownFor(view.log().text()));
-  EXPECT_EQ(view.line_count(), 200);
+  ASSERT_EQ(view.line_count(), 200);
+  EXPECT_EQ(view.line_text(0), "line 0");
+  EXPECT_EQ(view.line_text(199), "line 199");
   EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
   EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
 }
@@ -104,28 +109,91 @@ TEST_F(LogViewTest, BytesAreShownThroughTheSingleByteCodec) {
   EXPECT_EQ(shownText(view), QString::fromUtf8("\u0410\u0431\u0432 \u0402"));
 }
 
-TEST_F(LogViewTest, EveryLineIsEchoedAsItIsAdded) {
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  view.set_echo(out);
+// A peer's CR or LF cannot start a line of its own, neither in the view nor on standard output;
+// the log keeps the bytes as they came.
+TEST_F(LogViewTest, ControlBytesInsideALineNeverStartAnotherLine) {
+  view.set_echo(std::make_unique<FakeEchoOutput>(reader));
+  std::string chunk = "Ubob hi\r\nAccepted client connection";
+  view.append_log_line(chunk);
+  view.append_log_text("a\rb\nc \x1B[2J \xC0\xE1");
   addServerLine("  Wx");
-  view.append_log_text("Msg from alice: ");
-  view.append_log_text("two\r\nlines");
-  std::rewind(out);
-  char buffer[128] = {};
-  const std::size_t count = std::fread(buffer, 1, sizeof buffer, out);
-  std::fclose(out);
-  EXPECT_EQ(std::string(buffer, count), "Wx\nMsg from alice: \ntwo\r\nlines\n");
+  view.refresh();
+
+  ASSERT_EQ(view.line_count(), 3);
+  EXPECT_EQ(view.line_text(0), QString::fromUtf8("Ubob hi\u240D\u240AAccepted client connection"));
+  EXPECT_EQ(view.line_text(1), QString::fromUtf8("a\u240Db\u240Ac \x1B[2J \u0410\u0431"));
+  EXPECT_EQ(view.line_text(2), "Wx");
+  EXPECT_EQ(reader.received,
+            "Ubob hi\\x0D\\x0AAccepted client connection\n"
+            "a\\x0Db\\x0Ac \\x1B[2J \u0410\u0431\n"
+            "Wx\n");
+  EXPECT_EQ(view.log().text(),
+            "Ubob hi\r\nAccepted client connection\r\na\rb\nc \x1B[2J \xC0\xE1\r\nWx\r\n");
+}
+
+// Standard output read by nobody: adding lines never waits for it (this test would hang), the
+// lines it cannot take are dropped, and once it reads again it learns how many.
+TEST_F(LogViewTest, AStalledStandardOutputCostsLinesNotTime) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  view.set_echo(std::make_unique<platform::NonBlockingOutput>(ends[1]));
+  const int total = 100000;
+  for (int i = 0; i < total; ++i) addServerLine("Msg from alice: line " + std::to_string(i));
+  QCoreApplication::processEvents();
+
+  const auto readAll = [&] {
+    std::string read;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      read.append(buffer, static_cast<std::size_t>(count));
+    }
+    return read;
+  };
+  std::string read;
+  for (int turn = 0; turn < 10000 && !read.ends_with("not written\n"); ++turn) {
+    read += readAll();
+    QCoreApplication::processEvents();
+  }
+  const std::size_t note = read.find("Standard output fell behind: ");
+  ASSERT_NE(note, std::string::npos);
+  // Whole lines in order up to the note, and the note counts the rest.
+  int lines = 0;
+  for (std::size_t at = 0; at < note; ++lines) {
+    const std::string expected = "Msg from alice: line " + std::to_string(lines) + "\n";
+    ASSERT_EQ(read.compare(at, expected.size(), expected), 0) << "line " << lines;
+    at += expected.size();
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(read.substr(note), fell_behind_line(static_cast<std::uint64_t>(total - lines)));
+
+  addServerLine("Accepted client connection");
+  view.refresh();
+  EXPECT_EQ(readAll(), "Accepted client connection\n");
+  view.set_echo(nullptr);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(LogViewScrollback, ViewDropsTheLinesTheLogNoLongerHolds) {
   LogView small(nullptr, 64);
   small.set_echo(nullptr);
   const char* entries[] = {"first", "second\r\nhalf", "", "x", "a\nb", "c\rd", "last one"};
+  std::vector<std::string> added;
   for (int round = 0; round < 5; ++round) {
-    for (const char* entry : entries) small.append_log_text(entry);
+    for (const char* entry : entries) {
+      small.append_log_text(entry);
+      added.emplace_back(entry);
+    }
     small.refresh();
-    EXPECT_EQ(shownText(small), shownFor(small.log().text())) << "round " << round;
+    // The view shows the newest entries, one line each, as many as the log still holds.
+    const std::uint64_t held = small.log().appended_count() - small.log().dropped_count();
+    ASSERT_EQ(static_cast<std::uint64_t>(small.line_count()), held) << "round " << round;
+    for (int line = 0; line < small.line_count(); ++line) {
+      EXPECT_EQ(small.line_text(line), shownFor(added[added.size() - held + line]))
+          << "round " << round << " line " << line;
+    }
   }
   EXPECT_GT(small.log().dropped_count(), 0u);
 }
