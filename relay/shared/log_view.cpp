@@ -1,6 +1,5 @@
 #include "relay/shared/log_view.h"
 
-#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -37,9 +36,6 @@ LogView::LogView(QWidget* parent, std::size_t max_bytes)
   viewport()->setAutoFillBackground(true);
   refresh_timer_.setSingleShot(true);
   connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh);
-  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &LogView::flush_echo);
-  }
 }
 
 // The echo writes what standard output takes at once and leaves the rest.

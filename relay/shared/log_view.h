@@ -4,7 +4,8 @@
 // added; the view catches up on a later pass of the event loop (at most REFRESH_INTERVAL_MS
 // apart) and paints just the lines in sight, so a busy server spends nothing on lines nobody
 // looks at. The echo (EchoWriter: terminal-safe text, never blocking) is flushed with each
-// refresh and whenever the event loop goes idle, not after every line. Save As writes the
+// refresh (and by the writer itself once 64 KiB wait), not after every line nor at every turn of
+// a busy loop: a line reaches the terminal within one refresh interval. Save As writes the
 // buffer's bytes into a new file.
 
 #include <QAbstractScrollArea>
