@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = input.byte();
     const relay::Socket socket = 10 + input.byte() % 6;
     relay::ConnectionRecord* connection = core.find_by_socket(socket);
-    switch (op % 7) {
+    switch (op % 8) {
       case 0:
         if (connection == nullptr) core.handle_accept(socket, relay::PeerAddress{});
         break;
@@ -115,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 6:
         if (connection != nullptr) core.handle_writable(*connection);
+        break;
+      case 7:
+        if (connection != nullptr) core.handle_scheduled_read(*connection);
         break;
     }
     check_consistency(core, platform);

@@ -92,11 +92,13 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
   UploadInProgress& upload = connection.upload;
   std::array<char, RECEIVE_SIZE + 1> buffer{};
   std::size_t budget = READ_BUDGET;
+  connection.read_scheduled = false;
 
   for (;;) {
     if (budget == 0) {
       // Others get their turn; this connection's next read event goes on from here, and one is
       // asked for in case no more bytes arrive to raise it.
+      connection.read_scheduled = true;
       platform_.schedule_read(connection.socket);
       return;
     }
@@ -175,6 +177,10 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
         return;
     }
   }
+}
+
+void ServerCore::handle_scheduled_read(ConnectionRecord& connection) {
+  if (connection.read_scheduled) handle_read(connection);
 }
 
 // Nothing more is waiting: the sender hears that its message went on. When the recipient left

@@ -56,6 +56,7 @@ struct ConnectionRecord {
   bool waiting_for_writable = false;  // a send would block: the socket's writable event resumes
   bool in_send_list = false;
   bool over_limit = false;  // its queue overflowed: closed by the next send pass
+  bool read_scheduled = false;  // a read event was asked for and no read has run since
   UploadInProgress upload;
 };
 
@@ -73,6 +74,9 @@ class ServerCore {
   // find_by_socket and ignores the event when there is none.
   void handle_accept(Socket socket, const PeerAddress& peer_address);
   void handle_read(ConnectionRecord& connection);
+  // The read event asked for with schedule_read: it runs only if no read has run since, so a
+  // connection that keeps its socket readable gets no more turns than any other.
+  void handle_scheduled_read(ConnectionRecord& connection);
   // Sends what waits for every connection whose socket is not known to be full; closes the
   // connections whose queues overflowed.
   void run_send_pass();

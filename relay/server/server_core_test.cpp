@@ -566,6 +566,26 @@ TEST(RelayServerCore, AFloodUploadYieldsAfterItsReadBudget) {
   EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
   EXPECT_EQ(server.platform.log_lines.back(), "Forwarding data to: bob");
   EXPECT_FALSE(server.core.find_by_socket(ALICE)->upload.active);
+
+  // The read asked for comes after a readable event already went on: it does nothing, so a
+  // flood gets no more turns than the others.
+  server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("W")});
+  server.core.handle_scheduled_read(*server.core.find_by_socket(ALICE));
+  EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
+}
+
+TEST(RelayServerCore, AScheduledReadFinishesAnUploadThatEndedAtTheBudget) {
+  Server server;
+  server.accept(ALICE);
+  server.accept(BOB);
+  server.login(ALICE, "alice");
+  server.login(BOB, "bob");
+  server.settle();
+  // Exactly the budget: nothing more arrives to raise another readable event.
+  server.read(ALICE, "Ubob " + std::string(READ_BUDGET - 5, 'y'));
+  ASSERT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
+  server.core.handle_scheduled_read(*server.core.find_by_socket(ALICE));
+  EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
 }
 
 TEST(RelayServerCore, ClosingDiscardsABoundedAmountOfWhatThePeerStillSends) {

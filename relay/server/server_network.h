@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/socket_layer.h"
@@ -62,6 +63,7 @@ class ServerNetwork final : public ServerPlatform {
   ServerCore core_;
   platform::SocketHandle listener_ = platform::INVALID_SOCKET;
   bool send_pass_queued_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for tasks that may outlive it
 };
 
 }  // namespace relay

@@ -41,8 +41,9 @@ class ServerPlatform {
   // inside it. The socket is carried along and not used.
   virtual void schedule_send_pass(Socket socket) = 0;
 
-  // Makes the event loop deliver one more read event for the socket after the current event,
-  // even when no bytes are waiting then (a read event that stopped at its budget goes on there).
+  // Makes the event loop call ServerCore::handle_scheduled_read for the socket once the sockets
+  // that are ready now have had their turn, even when no bytes are waiting then (a read event
+  // that stopped at its budget goes on there).
   virtual void schedule_read(Socket socket) = 0;
 
   // Adds one log line, already rewritten by normalize_log_line (so it ends with CR LF).
