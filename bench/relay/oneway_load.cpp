@@ -4,38 +4,12 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
-#include <string>
-
 namespace relay_bench {
 
-namespace {
-
-struct Pair {
-  int sender = -1;
-  int receiver = -1;
-  std::string senderName;
-  std::string receiverName;
-  std::string notice;  // the 'C' record the sender waits for
-  long sent = 0;
-  long delivered = 0;
-  Clock::time_point sentAt;
-  std::string senderIn;
-  std::string receiverIn;
-};
-
-void sendNext(Pair& pair, long stream) {
-  pair.sentAt = Clock::now();
-  sendAll(pair.sender, "U" + pair.receiverName + " " + messageText(stream, pair.sent));
-  ++pair.sent;
-}
-
-}  // namespace
-
-std::vector<double> runOneWayLoad(int pairs, long messagesPerSender) {
-  std::vector<Pair> all(static_cast<std::size_t>(pairs));
-  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    Pair& pair = all[i];
+OneWayLoad::OneWayLoad(int pairs) : pairs_(static_cast<std::size_t>(pairs)) {
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  for (std::size_t i = 0; i < pairs_.size(); ++i) {
+    Pair& pair = pairs_[i];
     // (appended, not "s" + number: GCC 12 warns wrongly about that form)
     pair.senderName = std::string("s").append(std::to_string(i));
     pair.receiverName = std::string("r").append(std::to_string(i));
@@ -47,23 +21,41 @@ std::vector<double> runOneWayLoad(int pairs, long messagesPerSender) {
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.u64 = (i << 1) | (socket == pair.receiver ? 1u : 0u);
-      ::epoll_ctl(epoll, EPOLL_CTL_ADD, socket, &event);
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
     }
   }
+}
 
+OneWayLoad::~OneWayLoad() {
+  for (const Pair& pair : pairs_) {
+    for (const int socket : {pair.sender, pair.receiver}) {
+      if (socket >= 0) ::close(socket);
+    }
+  }
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+void OneWayLoad::sendNext(Pair& pair, long stream) {
+  pair.sentAt = Clock::now();
+  sendAll(pair.sender, "U" + pair.receiverName + " " + messageText(stream, pair.sent));
+  ++pair.sent;
+}
+
+std::vector<double> OneWayLoad::run(long messagesPerSender) {
   std::vector<double> latenciesUs;
-  latenciesUs.reserve(all.size() * static_cast<std::size_t>(messagesPerSender));
+  latenciesUs.reserve(pairs_.size() * static_cast<std::size_t>(messagesPerSender));
   const Clock::time_point deadline = Clock::now() + std::chrono::minutes(2);
-  for (std::size_t i = 0; i < all.size(); ++i) sendNext(all[i], static_cast<long>(i));
-  long remaining = static_cast<long>(pairs) * messagesPerSender * 2;  // one 'C' and one 'D' each
+  for (std::size_t i = 0; i < pairs_.size(); ++i) sendNext(pairs_[i], static_cast<long>(i));
+  // One 'C' and one 'D' for each message.
+  long remaining = static_cast<long>(pairs_.size()) * messagesPerSender * 2;
   epoll_event events[256];
   while (remaining > 0) {
     if (Clock::now() > deadline) fail("time limit reached: messages are missing");
-    const int ready = ::epoll_wait(epoll, events, 256, 1000);
+    const int ready = ::epoll_wait(epoll_, events, 256, 1000);
     for (int e = 0; e < ready; ++e) {
       const std::size_t index = events[e].data.u64 >> 1;
       const bool isReceiver = (events[e].data.u64 & 1u) != 0;
-      Pair& pair = all[index];
+      Pair& pair = pairs_[index];
       std::string& in = isReceiver ? pair.receiverIn : pair.senderIn;
       if (!receiveWaiting(isReceiver ? pair.receiver : pair.sender, in)) {
         fail("the server closed a connection");
@@ -95,11 +87,6 @@ std::vector<double> runOneWayLoad(int pairs, long messagesPerSender) {
       }
     }
   }
-  for (const Pair& pair : all) {
-    ::close(pair.sender);
-    ::close(pair.receiver);
-  }
-  ::close(epoll);
   return latenciesUs;
 }
 

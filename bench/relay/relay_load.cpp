@@ -92,26 +92,29 @@ int main(int argc, char** argv) {
     double seconds = 0;
     double serverCpu = 0;
     Spread oneWay, roundTrip;
-    if (options.pattern == "pingpong") {
-      PingPongLoad load(options.pairs, "");
+    // Both patterns log their clients in before the clock starts.
+    const auto timed = [&](auto&& relay) {
       const double cpuBefore = server.cpuSeconds();
       const Clock::time_point start = Clock::now();
-      load.start();
-      const auto limit = options.messages > 0
-                             ? std::chrono::duration<double>(120)
-                             : std::chrono::duration<double>(options.seconds);
-      load.runUntil(start + std::chrono::duration_cast<Clock::duration>(limit), options.messages);
+      relay();
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
       serverCpu = server.cpuSeconds() - cpuBefore;
+    };
+    if (options.pattern == "pingpong") {
+      PingPongLoad load(options.pairs, "");
+      timed([&] {
+        load.start();
+        const double limit = options.messages > 0 ? 120 : options.seconds;
+        load.runUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(limit)),
+                      options.messages);
+      });
       messages = load.delivered();
       oneWay = spreadOf(load.oneWayUs());
       roundTrip = spreadOf(load.roundTripUs());
     } else {
-      const double cpuBefore = server.cpuSeconds();
-      const Clock::time_point start = Clock::now();
-      oneWay = spreadOf(runOneWayLoad(options.pairs, options.messages));
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      serverCpu = server.cpuSeconds() - cpuBefore;
+      OneWayLoad load(options.pairs);
+      timed([&] { oneWay = spreadOf(load.run(options.messages)); });
       messages = static_cast<long>(options.pairs) * options.messages;
     }
     const long peakKiB = server.peakResidentKiB();
