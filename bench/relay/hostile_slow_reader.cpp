@@ -140,21 +140,22 @@ Verdict slowReader(const std::string& program) {
   Verdict verdict;
   verdict.passed = flood.error.empty() && delivered > 0 && roundTrip.p99 < 50'000 &&
                    growthMiB < 64 && flood.readerClosed && logged && exitCode == 0;
-  char line[700];
+  char closing[64] = "reader NOT closed";
+  if (flood.readerClosed) {
+    std::snprintf(closing, sizeof closing, "reader closed after %.2f s", flood.closedAfter);
+  }
+  char line[800];
   std::snprintf(
       line, sizeof line,
-      "slow reader: during %.2f s of flood (%.1f MiB sent, server CPU %.0f%%) 20 other pairs relayed %ld messages, "
-      "round trip p50 %.2f ms, p99 %.2f ms, max %.2f ms; server grew %.1f MiB; reader %s%s; "
-      "server exit code %d%s%s; targets: round trip p99 under 50 ms, growth under 64 MiB, "
-      "reader closed and logged (round trip before the flood: p50 %.2f ms, p99 %.2f ms)",
+      "slow reader: during %.2f s of flood (%.1f MiB sent, server CPU %.0f%%) 20 other pairs "
+      "relayed %ld messages, round trip p50 %.2f ms, p99 %.2f ms, max %.2f ms (before the "
+      "flood: p50 %.2f ms, p99 %.2f ms); server grew %.1f MiB; %s, %s; server exit code %d%s%s; "
+      "targets: round trip p99 under 50 ms, growth under 64 MiB, reader closed and logged",
       floodSeconds, static_cast<double>(flood.bytesSent) / (1024.0 * 1024.0), 100 * cpuShare,
-      delivered,
-      roundTrip.p50 / 1000, roundTrip.p99 / 1000, roundTrip.max / 1000, growthMiB,
-      flood.readerClosed ? "closed after " : "NOT closed",
-      flood.readerClosed ? (std::to_string(flood.closedAfter).substr(0, 4) + " s").c_str() : "",
-      exitCode, logged ? ", closing logged" : ", closing NOT logged",
-      flood.error.empty() ? "" : ("; flood failed: " + flood.error).c_str(), before.p50 / 1000,
-      before.p99 / 1000);
+      delivered, roundTrip.p50 / 1000, roundTrip.p99 / 1000, roundTrip.max / 1000,
+      before.p50 / 1000, before.p99 / 1000, growthMiB, closing,
+      logged ? "closing logged" : "closing NOT logged", exitCode,
+      flood.error.empty() ? "" : "; flood failed: ", flood.error.c_str());
   verdict.line = line;
   return verdict;
 }
