@@ -12,8 +12,8 @@ const QRgb kRed = qRgb(255, 0, 0);
 constexpr int kBottomRow = 100;  // the lowest row of the field
 
 // Height in rows of a tally above the lowest one, rounded to the nearest integer (ties to
-// even). The difference is unsigned 32-bit, as the tallies are.
-long double barHeight(std::uint32_t tally, std::uint32_t low, double step) {
+// even). The difference is unsigned, as the tallies are.
+long double barHeight(std::uint64_t tally, std::uint64_t low, double step) {
   return std::nearbyint(static_cast<long double>(tally - low) / step);
 }
 
@@ -41,7 +41,7 @@ QImage makeChartPicture() {
 }
 
 void drawBarChart(QImage& picture, const TesterState& state) {
-  const std::uint32_t low = state.minCount();
+  const std::uint64_t low = state.minCount();
   double step = static_cast<double>(state.maxCount() - low) / 100;
   if (step == 0) step = 0.01;
 

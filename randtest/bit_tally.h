@@ -1,7 +1,8 @@
 #pragma once
 // The 32 per-bit tallies of the counted values. Counting one value touches four 64-bit words
 // (one byte-wide lane per bit) instead of 32 separate counters; the lanes are folded into the
-// 32-bit tallies before a byte can overflow and whenever the tallies are read.
+// 64-bit tallies before a byte can overflow and whenever the tallies are read. At a billion
+// values a second the tallies would last for centuries.
 
 #include <array>
 #include <cstdint>
@@ -43,16 +44,16 @@ class BitTally {
     for (unsigned bit = 0; bit < 32; ++bit) counts_[bit] += laneValue(lanes, bit);
   }
 
-  std::uint32_t count(unsigned bit) const {
+  std::uint64_t count(unsigned bit) const {
     fold();
     return counts_[bit];
   }
-  const std::array<std::uint32_t, 32>& counts() const {
+  const std::array<std::uint64_t, 32>& counts() const {
     fold();
     return counts_;
   }
 
-  void set(unsigned bit, std::uint32_t value) {
+  void set(unsigned bit, std::uint64_t value) {
     fold();
     counts_[bit] = value;
   }
@@ -76,7 +77,7 @@ class BitTally {
     pending_ = 0;
   }
 
-  mutable std::array<std::uint32_t, 32> counts_{};
+  mutable std::array<std::uint64_t, 32> counts_{};
   mutable Lanes lanes_{};
   mutable unsigned pending_ = 0;
 };

@@ -45,8 +45,8 @@ std::string formatGeneral(long double value, char decimalSeparator) {
 }
 
 Figures makeFiguresOf(const TesterState& state, char decimalSeparator) {
-  const std::uint32_t maxCount = state.maxCount();
-  const std::uint32_t minCount = state.minCount();
+  const std::uint64_t maxCount = state.maxCount();
+  const std::uint64_t minCount = state.minCount();
   Figures figures;
   figures.currentText = hexWord(state.currentValue);
   figures.countText = std::to_string(state.valueCount);
@@ -59,8 +59,9 @@ Figures makeFiguresOf(const TesterState& state, char decimalSeparator) {
   const double scale = state.valueCount > 0
                            ? static_cast<double>(static_cast<long double>(state.valueCount) / 100)
                            : 0.01;
-  // The quotients are formed in extended precision; the gap is an unsigned 32-bit difference.
-  const std::uint32_t gap = maxCount - minCount;
+  // The quotients are formed in extended precision (64-bit significand, so the 64-bit counts
+  // convert exactly).
+  const std::uint64_t gap = maxCount - minCount;
   figures.spreadText = formatGeneral(static_cast<long double>(gap) / scale, decimalSeparator);
   figures.maxPercent = percentOf(static_cast<long double>(maxCount) / scale);
   figures.minPercent = percentOf(static_cast<long double>(minCount) / scale);

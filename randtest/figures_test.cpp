@@ -38,7 +38,7 @@ struct RandtestFigures : ::testing::Test {
   TesterState& state = tester.state();
 
   // Tallies of `low` for every bit but bit 0, which gets `high`, as the last count left them.
-  void setTallies(std::uint32_t low, std::uint32_t high, std::uint32_t valueCount) {
+  void setTallies(std::uint64_t low, std::uint64_t high, std::uint64_t valueCount) {
     for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, bit == 0 ? high - 1 : low);
     state.currentValue = 1;
     tester.accountValue();
@@ -50,22 +50,21 @@ TEST_F(RandtestFigures, TextsOfTheState) {
   state.currentValue = 0x00ABCDEFu;
   state.initialValue = 0x0000001Fu;
   state.repeatCount = 3;
-  setTallies(2000000000u, 2000000001u, 4294967295u);
+  setTallies(2000000000u, 2000000032u, 18446744073709551615u);
   state.currentValue = 0x00ABCDEFu;
   const Figures figures = tester.makeFigures();
   EXPECT_EQ(figures.currentText, "00ABCDEF");
   EXPECT_EQ(figures.initialText, "0000001F");
-  EXPECT_EQ(figures.countText, "4294967295");
-  EXPECT_EQ(figures.maxText, "2000000001");
+  EXPECT_EQ(figures.countText, "18446744073709551615");
+  EXPECT_EQ(figures.maxText, "2000000032");
   EXPECT_EQ(figures.minText, "2000000000");
-  EXPECT_EQ(figures.averageText,
-            std::to_string((2000000001ull + 31 * 2000000000ull) % (1ull << 32) >> 5));
+  EXPECT_EQ(figures.averageText, "2000000001");  // the whole sum, past 2^32, over 32
   EXPECT_EQ(figures.repeatText, "3");
 }
 
 TEST_F(RandtestFigures, SpreadAndPercentages) {
   struct Case {
-    std::uint32_t low, high, valueCount;
+    std::uint64_t low, high, valueCount;
     const char* spread;
     int maxPercent, minPercent;
   };
@@ -75,6 +74,8 @@ TEST_F(RandtestFigures, SpreadAndPercentages) {
       // 2.5 and 3.5 per cent round to the even neighbour.
       {5, 7, 200, "1", 4, 2},
       {1, 2, 3, "33.3333333333333", 67, 33},
+      // Counts far past 2^32.
+      {5000000000u, 5000000100u, 10000000000u, "1E-6", 50, 50},
       // Nothing counted: scale 0.01, the bars stop at 100.
       {1, 3, 0, "200", 100, 100},
   };

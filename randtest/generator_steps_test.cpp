@@ -122,10 +122,20 @@ TEST(RandtestGeneratorSteps, Generator1DivisionRefusesZeroDivisorAndWideQuotient
   EXPECT_STREQ(stepErrorText(StepError::IntegerOverflow), "Integer overflow");
 }
 
-TEST(RandtestGeneratorSteps, Generator1FromZeroYieldsNoValue) {
-  const StepResult result = stepGenerator1(0, 7);
-  EXPECT_EQ(result.error, StepError::DivisionByZero);
-  EXPECT_EQ(result.value, 0u);
+TEST(RandtestGeneratorSteps, Generator1WithAZeroDivisorYieldsNoValue) {
+  struct Case {
+    std::uint32_t current;
+    std::uint32_t sideWordA;
+  };
+  const Case cases[] = {
+      {0x00000000u, 7},  // the rotated value, the divisor, is 0
+      {0x9E4A2BB0u, 0},  // b is 0 and a is not: the divisor is b
+  };
+  for (const Case& c : cases) {
+    const StepResult result = stepGenerator1(c.current, c.sideWordA);
+    EXPECT_EQ(result.error, StepError::DivisionByZero) << std::hex << c.current;
+    EXPECT_EQ(result.value, c.current);
+  }
 }
 
 }  // namespace

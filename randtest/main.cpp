@@ -3,9 +3,12 @@
 #include <QApplication>
 
 #include "app_startup.h"
+#include "command_line.h"
 #include "tester_window.h"
 
 int main(int argc, char** argv) {
+  // A stream of values, or a command line that is refused, needs no window.
+  if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
   platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);

@@ -32,6 +32,16 @@ std::uint32_t Tester::drawWord() {
 
 void Tester::initTester() {
   seedFromClock();
+  seedAndDraw();
+}
+
+void Tester::initTesterWithSeed(std::uint32_t seed) {
+  random_.RandomSeed = seed;
+  seedAndDraw();
+}
+
+// The rest of creation once the draw is seeded.
+void Tester::seedAndDraw() {
   state_ = TesterState{};
   state_.currentValue = drawWord();
   state_.initialValue = drawWord();
@@ -83,41 +93,58 @@ Figures Tester::makeFigures(char decimalSeparator) const {
   return makeFiguresOf(state_, decimalSeparator);
 }
 
-StepError Tester::runGenerator(int index, RunPump& pump) {
+void Tester::startRun(int index) {
   TesterState& s = state_;
   if (index == kGenerator1 || index == kGenerator3) s.currentValue += host_.tickCount();
   s.carriedWord = choices_.carriedStart;
+}
+
+StepError Tester::runGenerator(int index, RunPump& pump) {
+  TesterState& s = state_;
+  startRun(index);
   const unsigned cyclesPerPump = std::max(pump.cyclesPerPump(), 1u);
   // The flag is tested before the first pump and after every counted value. Between two pumps
   // no handler runs, so it can only have changed in the pump: a stop there still lets that
   // cycle's value be produced and counted.
   while (s.running) {
     pump.pump();
-    const StepError error = runCycles(index, s.running ? cyclesPerPump : 1u);
+    const unsigned cycles = s.running ? cyclesPerPump : 1u;
+    const StepError error = state_.plotEnabled
+                                ? runCycles<CycleOutput::Plot>(index, cycles, nullptr)
+                                : runCycles<CycleOutput::None>(index, cycles, nullptr);
     if (error != StepError::None) return error;
   }
   return StepError::None;
 }
 
-StepError Tester::runCycles(int index, unsigned cycles) {
-  const bool plot = state_.plotEnabled;
+StepError Tester::runCyclesInto(int index, std::span<std::uint32_t> values, std::size_t& stored) {
+  // Nothing else counts while the cycles run, so the values stored are the values counted.
+  const std::uint64_t before = state_.valueCount;
+  const StepError error = runCycles<CycleOutput::Store>(
+      index, static_cast<unsigned>(values.size()), values.data());
+  stored = static_cast<std::size_t>(state_.valueCount - before);
+  return error;
+}
+
+template <Tester::CycleOutput Output>
+StepError Tester::runCycles(int index, unsigned cycles, std::uint32_t* values) {
   switch (index) {
     case kGeneratorMain:
-      return plot ? runCycles<0, true>(cycles) : runCycles<0, false>(cycles);
+      return runCycles<kGeneratorMain, Output>(cycles, values);
     case kGenerator1:
-      return plot ? runCycles<1, true>(cycles) : runCycles<1, false>(cycles);
+      return runCycles<kGenerator1, Output>(cycles, values);
     case kGenerator3:
-      return plot ? runCycles<3, true>(cycles) : runCycles<3, false>(cycles);
+      return runCycles<kGenerator3, Output>(cycles, values);
     default:
-      return plot ? runCycles<2, true>(cycles) : runCycles<2, false>(cycles);
+      return runCycles<kGenerator2, Output>(cycles, values);
   }
 }
 
 // Steps and counts `cycles` values with the words of the state held in locals, and stops early
 // only when a Generator 1 step fails. The bits are counted in lanes that are folded into the
 // tallies after every block of BitTally::kMaxPending values.
-template <int Index, bool Plot>
-StepError Tester::runCycles(unsigned cycles) {
+template <int Index, Tester::CycleOutput Output>
+StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   TesterState& s = state_;
   common::RandomSource random = random_;
   std::uint32_t current = s.currentValue;
@@ -125,7 +152,7 @@ StepError Tester::runCycles(unsigned cycles) {
   std::uint32_t cycleCount = cycleCount_;
   std::uint32_t lastWord = lastWord_;
   const std::uint32_t comparisonWord = s.comparisonWord;
-  std::uint32_t repeats = 0;
+  std::uint64_t repeats = 0;
   unsigned counted = 0;
   StepError error = StepError::None;
 
@@ -153,10 +180,12 @@ StepError Tester::runCycles(unsigned cycles) {
       lastWord = step.word;
       repeats += current == comparisonWord ? 1u : 0u;
       BitTally::addTo(lanes, current);
-      if constexpr (Plot) {
+      if constexpr (Output == CycleOutput::Plot) {
         const ScatterPoint point = scatterPointOf(current);
         host_.plotPoint(point);
         lastWord = point.colourWord();
+      } else if constexpr (Output == CycleOutput::Store) {
+        values[counted] = current;
       }
     }
     s.bitCounts.merge(lanes);

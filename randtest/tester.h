@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,10 +66,17 @@ class Tester {
   void seedFromClock();
   std::uint32_t drawWord();
   void initTester();
+  // As `initTester`, with the draw seeded from `seed` instead of the clock.
+  void initTesterWithSeed(std::uint32_t seed);
   void manualStep();
   // Entered with `running` set; returns when `running` is clear, or at once with the error of
   // a failed Generator 1 step (`running` then stays set).
   StepError runGenerator(int index, RunPump& pump);
+  // The parts of a run without a pump: what every run does first, then cycles that store each
+  // counted value in `values` (all of them unless a Generator 1 step fails; the count of
+  // values stored is in `stored`).
+  void startRun(int index);
+  StepError runCyclesInto(int index, std::span<std::uint32_t> values, std::size_t& stored);
   StepError stepGenerator(int index, const SideInputs& side);
   void accountValue();
   void clearCounts() { state_.clearCounts(); }
@@ -91,9 +99,13 @@ class Tester {
   }
 
  private:
-  template <int Index, bool Plot>
-  StepError runCycles(unsigned cycles);
-  StepError runCycles(int index, unsigned cycles);
+  // What a cycle does with its value besides counting it.
+  enum class CycleOutput { None, Plot, Store };
+  template <int Index, CycleOutput Output>
+  StepError runCycles(unsigned cycles, std::uint32_t* values);
+  template <CycleOutput Output>
+  StepError runCycles(int index, unsigned cycles, std::uint32_t* values);
+  void seedAndDraw();
 
   TesterHost& host_;
   SideInputChoices choices_;

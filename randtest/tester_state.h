@@ -11,8 +11,9 @@ class TesterState {
  public:
   std::uint32_t currentValue = 0;
   std::uint32_t initialValue = 0;
-  std::uint32_t valueCount = 0;
-  std::uint32_t repeatCount = 0;
+  // The counts are 64 bits wide: at the rate of a run, 32-bit counts would wrap within seconds.
+  std::uint64_t valueCount = 0;
+  std::uint64_t repeatCount = 0;
   std::uint32_t comparisonWord = 0;
   std::uint32_t carriedWord = 0;
   bool running = false;
@@ -22,15 +23,15 @@ class TesterState {
   // The smallest, largest and average tally as they stood at the last counted value. They are
   // worked out when read rather than at every value, which gives the same figures: only a
   // counted value can make them stale, and "Clear" settles them before emptying the tallies.
-  std::uint32_t minCount() const {
+  std::uint64_t minCount() const {
     settle();
     return minCount_;
   }
-  std::uint32_t maxCount() const {
+  std::uint64_t maxCount() const {
     settle();
     return maxCount_;
   }
-  std::uint32_t averageCount() const {
+  std::uint64_t averageCount() const {
     settle();
     return averageCount_;
   }
@@ -47,7 +48,7 @@ class TesterState {
   }
 
   // Replaces one tally without counting a value (to set up a state directly).
-  void setBitCount(unsigned bit, std::uint32_t value) {
+  void setBitCount(unsigned bit, std::uint64_t value) {
     settle();
     bitCounts.set(bit, value);
   }
@@ -56,24 +57,27 @@ class TesterState {
   void settle() const {
     if (!stale_) return;
     const auto& counts = bitCounts.counts();
-    // The smallest tally is looked for below 2147483647, so it never reads higher than that.
-    std::uint32_t lowest = 0x7FFFFFFFu;
-    std::uint32_t highest = 0;
-    std::uint32_t sum = 0;  // formed modulo 2^32
-    for (std::uint32_t count : counts) {
+    std::uint64_t lowest = counts[0];
+    std::uint64_t highest = counts[0];
+    // The sum of 32 tallies could pass 2^64 where a single tally does not, so the whole 32nds
+    // of every tally are added apart from the remainders: sum / 32 without overflow.
+    std::uint64_t wholes = 0;
+    std::uint64_t remainders = 0;
+    for (std::uint64_t count : counts) {
       if (count < lowest) lowest = count;
       if (count > highest) highest = count;
-      sum += count;
+      wholes += count >> 5;
+      remainders += count & 31u;
     }
     minCount_ = lowest;
     maxCount_ = highest;
-    averageCount_ = sum >> 5;
+    averageCount_ = wholes + (remainders >> 5);
     stale_ = false;
   }
 
-  mutable std::uint32_t minCount_ = 0;
-  mutable std::uint32_t maxCount_ = 0;
-  mutable std::uint32_t averageCount_ = 0;
+  mutable std::uint64_t minCount_ = 0;
+  mutable std::uint64_t maxCount_ = 0;
+  mutable std::uint64_t averageCount_ = 0;
   mutable bool stale_ = false;
 };
 

@@ -109,16 +109,50 @@ TEST_F(RandtestCounting, TalliesAndFiguresAfterFirstValues) {
   EXPECT_EQ(figures.minPercent, 50);
 }
 
-TEST_F(RandtestCounting, MinimumStopsAt2147483647AndSumWrapsModulo2To32) {
-  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 0x80000000u);
+TEST_F(RandtestCounting, FiguresStayExactWhereThirtyTwoBitCountsWouldWrap) {
+  struct Case {
+    std::uint64_t tally;  // every tally before one value of 0 is counted
+    std::uint64_t average;
+  };
+  const Case cases[] = {
+      // Tallies past 2^31 and a sum past 2^32.
+      {0x80000000u, 0x80000000u},
+      // A sum past 2^64: the average is still the whole sum divided by 32.
+      {0xFFFFFFFFFFFFFFE0u, 0xFFFFFFFFFFFFFFE0u},
+  };
+  for (const Case& c : cases) {
+    for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, c.tally + (bit == 31 ? 31 : 0));
+    count({0x00000000u});
+    EXPECT_EQ(state.minCount(), c.tally);
+    EXPECT_EQ(state.maxCount(), c.tally + 31);
+    EXPECT_EQ(state.averageCount(), c.average);  // 31 over 32 tallies is not a whole 1
+  }
+  state.setBitCount(0, 0xFFFFFFFFFFFFFFFFu);
   count({0x00000000u});
-  EXPECT_EQ(state.minCount(), 0x7FFFFFFFu);
-  EXPECT_EQ(state.maxCount(), 0x80000000u);
-  EXPECT_EQ(state.averageCount(), 0u);  // 32 * 2^31 is 0 modulo 2^32
+  // (30 (2^64 - 32) + 2 (2^64 - 1)) / 32, rounded down.
+  EXPECT_EQ(state.averageCount(), 0xFFFFFFFFFFFFFFE1u);
+}
 
-  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 0x08000000u);
-  count({0xFFFFFFFFu});  // the sum passes 2^32 by 32
-  EXPECT_EQ(state.averageCount(), 1u);
+TEST_F(RandtestCounting, RunPastTwoTo32ValuesKeepsEveryFigureConsistent) {
+  // Counts and tallies set just below where 32-bit counters wrapped, then a real run over it.
+  constexpr std::uint64_t kStart = 0xFFFFFF00u;
+  state.valueCount = kStart;
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, kStart / 2 - 40 + 3 * bit);
+  std::uint64_t previousCount = state.valueCount;
+  for (int pump = 0; pump < 4; ++pump) {
+    runUntilPump(kGeneratorMain, 2, 200);  // 201 values a run
+    EXPECT_GT(state.valueCount, previousCount);
+    previousCount = state.valueCount;
+    EXPECT_LE(state.minCount(), state.averageCount());
+    EXPECT_LE(state.averageCount(), state.maxCount());
+    EXPECT_GT(state.minCount(), kStart / 2 - 41);
+    EXPECT_LT(state.maxCount(), kStart / 2 + 100 + 201 * 4);
+    const Figures figures = tester.makeFigures();
+    EXPECT_EQ(figures.countText, std::to_string(state.valueCount));
+    EXPECT_EQ(figures.maxPercent, 50);
+    EXPECT_EQ(figures.minPercent, 50);
+  }
+  EXPECT_EQ(state.valueCount, kStart + 4 * 201);  // past 2^32
 }
 
 TEST_F(RandtestCounting, TalliesStayExactPastTheWidthOfTheirLanes) {
@@ -197,7 +231,7 @@ TEST_F(RandtestRunning, GroupedCyclesGiveWhatSingleCyclesGive) {
   for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
     SCOPED_TRACE(index);
     std::array<TesterState, 2> results;
-    std::array<std::uint32_t, 32> recounted{};
+    std::array<std::uint64_t, 32> recounted{};
     for (int pass = 0; pass < 2; ++pass) {
       tester.initTester();
       tester.setNextSideWords(7, 0);
@@ -294,7 +328,7 @@ TEST_F(RandtestRunning, SideWordBIsThePreviousWordOrThePlottedColour) {
 
 TEST_F(RandtestRunning, HandlersInAPumpChangeWhatTheRunContinuesFrom) {
   std::uint32_t expectedAfterManualStep = 0;
-  std::uint32_t countAfterClear = 1;
+  std::uint64_t countAfterClear = 1;
   ScriptedPump pump([&](int n) {
     if (n == 2) {
       tester.manualStep();

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +34,8 @@ namespace {
 
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kSkyBlue(166, 202, 240);
+// The count fields hold any 64-bit count in full: 20 digits.
+constexpr int kCountFieldWidth = 130;
 
 QFont sansSerifFont() {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -103,6 +106,15 @@ void setTextIfDiffers(QLineEdit* edit, const std::string& text) {
   const QString shown = platform::decodeSingleByte(text);
   if (edit->text() != shown) edit->setText(shown);
 }
+
+// The rows of the generator list are 13 pixels high, whatever the style would make them.
+class ThirteenPixelRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
 
 QImage blankScatterPicture() {
   QImage picture(256, 256, QImage::Format_RGB32);
@@ -184,9 +196,7 @@ TForm1::TForm1(QWidget* parent)
   Timer2->setInterval(200);
   connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  centreOnScreen();
   FormCreate();
   Timer1->start();
   Timer2->start();
@@ -216,7 +226,7 @@ void TForm1::buildFirstPage() {
   Button2->setGeometry(104, 88, 27, 25);
 
   addLabel(panel2, "Count Pre Over", 28, 120, 83, 15);
-  Edit7 = addFigureField(panel2, QRect(22, 134, 87, 19));
+  Edit7 = addFigureField(panel2, QRect(12, 134, kCountFieldWidth, 19));
   Edit8 = addEdit(panel2, "", QRect(22, 174, 151, 21));
   addLabel(panel2, "Max / Min %", 178, 178, 61, 15);
 
@@ -234,21 +244,23 @@ void TForm1::buildFirstPage() {
   panel1->setGeometry(144, 12, 253, 159);
   QFrame* innerBevel = addPanel(panel1, QFrame::Sunken);
   innerBevel->setGeometry(1, 1, 251, 157);
-  Edit2 = addFigureField(panel1, QRect(16, 14, 87, 19));
-  addLabel(panel1, "Count", 106, 16, 34, 15);
+  Edit2 = addFigureField(panel1, QRect(16, 14, kCountFieldWidth, 19));
+  addLabel(panel1, "Count", 149, 16, 34, 15);
   CheckBox2 = new QCheckBox(QStringLiteral("ON"), panel1);
-  CheckBox2->setGeometry(150, 14, 45, 19);
+  CheckBox2->setGeometry(190, 14, 45, 19);
   CheckBox2->setChecked(true);
   Image1 = new PictureBox(makeChartPicture(), panel1);
   Image1->setGeometry(14, 38, kChartWidth, kChartHeight);
   addLabel(panel1, "0", 14, 142);
   addLabel(panel1, "31", 100, 142);
-  Edit4 = addFigureField(panel1, QRect(116, 38, 87, 19));
-  addLabel(panel1, "Max", 206, 40, 34, 15);
-  Edit5 = addFigureField(panel1, QRect(116, 78, 87, 19));
-  addLabel(panel1, "Aver", 206, 80, 34, 15);
-  Edit6 = addFigureField(panel1, QRect(116, 120, 87, 19));
-  addLabel(panel1, "Min", 206, 122, 34, 15);
+  // The wide tally fields leave no room beside them, so their captions stand under their ends.
+  const Qt::Alignment underField = Qt::AlignRight | Qt::AlignTop;
+  Edit4 = addFigureField(panel1, QRect(116, 38, kCountFieldWidth, 19));
+  addLabel(panel1, "Max", 212, 58, 34, 15, underField);
+  Edit5 = addFigureField(panel1, QRect(116, 78, kCountFieldWidth, 19));
+  addLabel(panel1, "Aver", 212, 98, 34, 15, underField);
+  Edit6 = addFigureField(panel1, QRect(116, 120, kCountFieldWidth, 19));
+  addLabel(panel1, "Min", 212, 140, 34, 15, underField);
 
   ComboBox1 = new QComboBox(panel2);
   ComboBox1->setGeometry(404, 12, 103, 21);
@@ -256,6 +268,7 @@ void TForm1::buildFirstPage() {
                        QStringLiteral("Generator 2"), QStringLiteral("Generator 3"),
                        QStringLiteral("Generator 4")});
   ComboBox1->setCurrentIndex(kGenerator3);
+  ComboBox1->setItemDelegate(new ThirteenPixelRows(ComboBox1));
   setBackground(ComboBox1, kSkyBlue);
   Button3 = new QPushButton(QStringLiteral("Clear"), panel2);
   Button3->setGeometry(408, 40, 41, 27);
@@ -269,7 +282,11 @@ void TForm1::buildFirstPage() {
   SpeedButton2->hide();
   for (QToolButton* button : {SpeedButton1, SpeedButton2}) button->setIconSize(QSize(24, 24));
 
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  // "Set" and Enter in the field apply the typed text; the display tick leaves text the user
+  // is typing alone until then.
+  connect(Button1, &QPushButton::clicked, this, &TForm1::applyTypedInitial);
+  connect(Edit3, &QLineEdit::returnPressed, this, &TForm1::applyTypedInitial);
+  connect(Edit3, &QLineEdit::textEdited, this, [this] { initialTyped_ = true; });
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
@@ -316,6 +333,11 @@ void TForm1::Button1Click() {
   if (auto error = tester_.setInitialFromText(platform::encodeSingleByte(Edit3->text()))) {
     platform::showErrorBox(this, *error);
   }
+}
+
+void TForm1::applyTypedInitial() {
+  initialTyped_ = false;
+  Button1Click();
 }
 
 void TForm1::Button2Click() {
@@ -382,7 +404,13 @@ void TForm1::showFigures() {
       Timer2->stop();
     }
   }
-  setTextIfDiffers(Edit3, figures.initialText);
+  // Text typed since the tick last wrote the field stays while the field has the focus, so a
+  // person can finish typing it and press "Set"; once the focus leaves, the stored value shows
+  // again.
+  if (!(initialTyped_ && Edit3->hasFocus())) {
+    setTextIfDiffers(Edit3, figures.initialText);
+    initialTyped_ = false;
+  }
   setTextIfDiffers(Edit8, figures.spreadText);
   ProgressBar1->setValue(figures.maxPercent);
   ProgressBar2->setValue(figures.minPercent);
@@ -390,6 +418,26 @@ void TForm1::showFigures() {
     drawBarChart(Image1->picture(), tester_.state());
     Image1->update();
   }
+}
+
+// The window's frame, title bar included, stands in the middle of the screen. Before the window
+// manager has framed the window only its client area is known and centred.
+void TForm1::centreOnScreen() {
+  const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (shownOn == nullptr) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(shownOn->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+bool TForm1::event(QEvent* event) {
+  // The first move that shows a frame around the window comes from the window manager framing
+  // it; centre the framed window once.
+  if (event->type() == QEvent::Move && !centredWithFrame_ && frameGeometry().size() != size()) {
+    centredWithFrame_ = true;
+    centreOnScreen();
+  }
+  return QWidget::event(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

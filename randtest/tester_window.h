@@ -77,6 +77,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   class Host;
@@ -86,11 +87,16 @@ class TForm1 : public QWidget {
   void buildSecondPage();
   void buildThirdPage();
   void showFigures();
+  void applyTypedInitial();
+  void centreOnScreen();
 
   std::unique_ptr<Host> host_;
   std::unique_ptr<Pump> pump_;
   Tester tester_;
   bool chartEnabled_ = true;
+  // The user has typed into "Initial Random" since the display tick last wrote it.
+  bool initialTyped_ = false;
+  bool centredWithFrame_ = false;
 };
 
 }  // namespace randtest

@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QAbstractItemView>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "bar_chart.h"
 #include "message_box.h"
@@ -94,6 +97,7 @@ TEST_F(RandtestWindow, CreationShowsTheDrawnWordsAndTheStoredTexts) {
   EXPECT_EQ(form.ComboBox1->currentIndex(), 3);
   EXPECT_EQ(form.ComboBox1->currentText(), "Generator 3");
   EXPECT_EQ(form.ComboBox1->count(), 5);
+  EXPECT_EQ(form.ComboBox1->view()->sizeHintForRow(0), 13);
   EXPECT_FALSE(form.CheckBox1->isChecked());
   EXPECT_TRUE(form.CheckBox2->isChecked());
   EXPECT_TRUE(form.SpeedButton1->isVisible());
@@ -129,35 +133,111 @@ TEST_F(RandtestWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
 }
 
 TEST_F(RandtestWindow, BarsAndAverageLineFollowTheTallies) {
-  // Lowest 0 and highest 100: one row per unit of tally.
-  std::array<std::uint32_t, 32> tallies;
-  tallies.fill(100);
-  tallies[0] = 0;   // h 0: the bottom row only
-  tallies[1] = 1;   // h 1: nothing
-  tallies[2] = 50;  // rows 52 to 100
-  setTallies(tallies);
-  ASSERT_EQ(state.averageCount(), 92u);  // (1 + 50 + 2900) / 32
-  form.Timer1Timer();
+  struct Case {
+    const char* what;
+    std::uint32_t highest;  // every tally not listed below
+    std::vector<std::uint32_t> lowTallies;  // bits 0, 1, ...
+    std::uint64_t average;
+    std::vector<int> firstRows;  // the top yellow row of bits 0, 1, ... (101: none)
+    int averageRow;
+  };
+  const Case cases[] = {
+      // Lowest 0 and highest 100: one row per unit of tally. h 0 paints the bottom row only,
+      // h 1 nothing, h 50 rows 52 to 100.
+      {"whole heights", 100, {0, 1, 50}, 92, {100, 101, 52}, 101 - 92},
+      // Lowest 0 and highest 200: heights of 0.5, 1.5, 2.5 and 3.5 round to 0, 2, 2 and 4,
+      // and the average of 169 to 84 (84.5).
+      {"half heights", 200, {0, 1, 3, 5, 7}, 169, {100, 100, 100, 100, 98}, 101 - 84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<std::uint32_t, 32> tallies;
+    tallies.fill(c.highest);
+    std::copy(c.lowTallies.begin(), c.lowTallies.end(), tallies.begin());
+    setTallies(tallies);
+    ASSERT_EQ(state.averageCount(), c.average);
+    form.Timer1Timer();
 
-  const int averageRow = 101 - 92;
-  for (int bit = 0; bit < 32; ++bit) {
-    const int expectedFirst = bit == 0 ? 100 : bit == 1 ? 101 : bit == 2 ? 52 : 2;
-    for (int x = 3 * bit + 1; x <= 3 * bit + 3; ++x) {
-      EXPECT_EQ(chart().pixel(x, averageRow), kRed) << x;
-      QImage withoutLine = chart().copy();
-      const QRgb under = expectedFirst <= averageRow ? kYellow : kBlue;
-      withoutLine.setPixel(x, averageRow, under);
-      int first = 101;
-      for (int y = 100; y >= 1 && withoutLine.pixel(x, y) == kYellow; --y) first = y;
-      EXPECT_EQ(first, expectedFirst) << "bit " << bit;
-      if (first > 1) {
-        EXPECT_EQ(withoutLine.pixel(x, first - 1), kBlue) << "bit " << bit;
+    for (int bit = 0; bit < 32; ++bit) {
+      const int expectedFirst = bit < static_cast<int>(c.firstRows.size()) ? c.firstRows[bit] : 2;
+      for (int x = 3 * bit + 1; x <= 3 * bit + 3; ++x) {
+        EXPECT_EQ(chart().pixel(x, c.averageRow), kRed) << x;
+        QImage withoutLine = chart().copy();
+        const QRgb under = expectedFirst <= c.averageRow ? kYellow : kBlue;
+        withoutLine.setPixel(x, c.averageRow, under);
+        int first = 101;
+        for (int y = 100; y >= 1 && withoutLine.pixel(x, y) == kYellow; --y) first = y;
+        EXPECT_EQ(first, expectedFirst) << "bit " << bit;
+        if (first > 1) {
+          EXPECT_EQ(withoutLine.pixel(x, first - 1), kBlue) << "bit " << bit;
+        }
       }
     }
+    expectRedFrame();
+    EXPECT_EQ(form.ProgressBar1->value(), 100);
+    EXPECT_EQ(form.ProgressBar2->value(), 0);
   }
-  expectRedFrame();
-  EXPECT_EQ(form.ProgressBar1->value(), 100);
-  EXPECT_EQ(form.ProgressBar2->value(), 0);
+}
+
+TEST_F(RandtestWindow, RunPastTwoTo32ValuesKeepsFiguresAndChartConsistent) {
+  // Counts and tallies just below where 32-bit counters wrapped; a real run goes past it.
+  constexpr std::uint64_t kStart = 0xFFFFF000u;
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, kStart / 2 - 16 + bit);
+  count({0u});
+  state.valueCount = kStart;
+  std::uint64_t previousCount = 0;
+  int ticks = 0;
+  runWith(kGeneratorMain, 0, [&] {
+    // Display ticks during the run, each checked as a person would read the page.
+    auto* check = new QTimer(&form);
+    QObject::connect(check, &QTimer::timeout, &form, [&, check] {
+      form.Timer1Timer();
+      const std::uint64_t shownCount = form.Edit2->text().toULongLong();
+      EXPECT_GT(shownCount, previousCount);
+      previousCount = shownCount;
+      const std::uint64_t shownMax = form.Edit4->text().toULongLong();
+      const std::uint64_t shownAverage = form.Edit5->text().toULongLong();
+      const std::uint64_t shownMin = form.Edit6->text().toULongLong();
+      EXPECT_LE(shownMin, shownAverage);
+      EXPECT_LE(shownAverage, shownMax);
+      EXPECT_GT(shownMin, kStart / 2 - 17);
+      // The average line stands inside the field, between the bars' ends.
+      int averageRow = 0;
+      for (int y = 1; y <= 101 && averageRow == 0; ++y) {
+        if (chart().pixel(48, y) == kRed) averageRow = y;
+      }
+      EXPECT_GT(averageRow, 1);
+      EXPECT_LT(averageRow, 100);
+      if (++ticks == 4) {
+        check->stop();
+        clickStop();
+      }
+    });
+    check->start(100);
+  });
+  EXPECT_EQ(ticks, 4);
+  EXPECT_GT(state.valueCount, 0x100000000u);
+}
+
+TEST_F(RandtestWindow, CountFieldsShowTwentyDigitsWhole) {
+  state.repeatCount = 18446744073709551615u;
+  state.valueCount = 18446744073709551615u;
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, 18446744073709551615u);
+  state.markCounted();
+  form.Timer1Timer();
+  for (QLineEdit* edit : {form.Edit2, form.Edit4, form.Edit5, form.Edit6, form.Edit7}) {
+    EXPECT_EQ(edit->text(), "18446744073709551615");
+    // A field wide enough for its text shows it without scrolling: the cursor at the end stands
+    // where it stands in a field far wider than the text.
+    QLineEdit wide(edit->text());
+    wide.setFont(edit->font());
+    wide.setReadOnly(true);
+    wide.resize(1000, edit->height());
+    edit->end(false);
+    EXPECT_EQ(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(),
+              wide.inputMethodQuery(Qt::ImCursorRectangle).toRect().x())
+        << edit->width();
+  }
 }
 
 TEST_F(RandtestWindow, TalliesBelowTheKeptMinimumRunToTheTopOfTheField) {
@@ -231,6 +311,38 @@ TEST_F(RandtestWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {
   EXPECT_EQ(form.Edit3->text(), "00001A2B");
 }
 
+TEST_F(RandtestWindow, TypedInitialValueStaysUntilAppliedOrLeft) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Edit3->setFocus();
+  ASSERT_TRUE(form.Edit3->hasFocus());
+
+  // Typed text outlives display ticks while the field has the focus; Enter applies it.
+  form.Edit3->selectAll();
+  QTest::keyClicks(form.Edit3, "dead");
+  form.Timer1Timer();
+  QTest::keyClicks(form.Edit3, "beef");
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "DEADBEEF");
+  QTest::keyClick(form.Edit3, Qt::Key_Return);
+  EXPECT_EQ(state.initialValue, 0xDEADBEEFu);
+
+  // Once applied, the tick shows the stored value again, even with the focus in the field.
+  form.Edit3->setText("12");
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "DEADBEEF");
+
+  // Text typed and left unapplied goes when the focus goes.
+  form.Edit3->selectAll();
+  QTest::keyClicks(form.Edit3, "12");
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "12");
+  form.Button2->setFocus();
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit3->text(), "DEADBEEF");
+  EXPECT_EQ(state.initialValue, 0xDEADBEEFu);
+}
+
 TEST_F(RandtestWindow, ManualStepShowsValueAndCountAtOnce) {
   const std::uint32_t before = state.currentValue;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
@@ -244,7 +356,7 @@ TEST_F(RandtestWindow, RunKeepsTheWindowLiveUntilStopped) {
   for (int index = kGeneratorMain; index <= kGenerator4; ++index) {
     SCOPED_TRACE(index);
     bool stopVisibleDuringRun = false;
-    std::uint32_t countSeenByManualStep = 0;
+    std::uint64_t countSeenByManualStep = 0;
     runWith(index, 600, [&] {
       stopVisibleDuringRun = form.SpeedButton2->isVisible() && !form.SpeedButton1->isVisible();
       QTest::mouseClick(form.Button2, Qt::LeftButton);  // ">>" inside the run
@@ -276,7 +388,7 @@ TEST_F(RandtestWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
   EXPECT_EQ(shown[0].text, "Division by zero.");
   EXPECT_TRUE(state.running);
   EXPECT_TRUE(form.SpeedButton2->isVisible());
-  const std::uint32_t counted = state.valueCount;
+  const std::uint64_t counted = state.valueCount;
   clickStop();
   EXPECT_FALSE(state.running);
   EXPECT_TRUE(form.SpeedButton1->isVisible());

@@ -1,6 +1,7 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
 // (offscreen, both timers running, the bar chart on), through the run loop without a window,
-// and as a plain loop of single steps and counts.
+// as a plain loop of single steps and counts, and as the stream of values for test batteries
+// (written into a sink that drops them).
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include "fake_tester_host.h"
 #include "tester_window.h"
+#include "value_stream.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ template <class Work>
 void timeIteration(benchmark::State& state, Totals& totals, Work work) {
   const auto start = Clock::now();
   const double cpuStart = threadCpuSeconds();
-  totals.values += work();
+  totals.values += static_cast<double>(work());
   const double cpuSeconds = threadCpuSeconds() - cpuStart;
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   state.SetIterationTime(elapsed);
@@ -122,6 +124,31 @@ void StepAndCount(benchmark::State& state) {
   reportRate(state, totals);
 }
 
+class DroppingSink : public randtest::ByteSink {
+ public:
+  Result write(const std::uint8_t* bytes, std::size_t size) override {
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(size);
+    return Result::Written;
+  }
+};
+
+void Stream(benchmark::State& state) {
+  randtest::FakeTesterHost host;
+  randtest::Tester tester(host, {});
+  tester.initTesterWithSeed(12345);
+  constexpr std::uint64_t kValues = 100000000;
+  DroppingSink sink;
+  Totals totals;
+  for (auto _ : state) {
+    timeIteration(state, totals, [&] {
+      writeValueStream(tester, static_cast<int>(state.range(0)), kValues, sink);
+      return kValues;
+    });
+  }
+  reportRate(state, totals);
+}
+
 void generatorArguments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("generator")->Arg(randtest::kGeneratorMain)->Arg(randtest::kGenerator3);
   benchmark->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -130,6 +157,7 @@ void generatorArguments(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(WindowRun)->Apply(generatorArguments);
 BENCHMARK(BareRunLoop)->Apply(generatorArguments);
 BENCHMARK(StepAndCount)->Apply(generatorArguments);
+BENCHMARK(Stream)->Apply(generatorArguments);
 
 }  // namespace
 

@@ -1,0 +1,32 @@
+#pragma once
+// The command line of randtest: without options it opens its window; `--stream NAME` writes the
+// values of one generator to standard output instead, for test batteries that read a generator
+// from a pipe.
+
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace randtest {
+
+struct StreamRequest {
+  int generator = 0;                   // the index in the window's generator list
+  std::optional<std::uint32_t> seed;   // without it the draw is seeded from the clock
+  std::optional<std::uint64_t> count;  // without it the stream runs until the reader goes
+};
+
+struct CommandLine {
+  std::optional<StreamRequest> stream;
+  std::string text;   // the text that --help or --version asks for
+  std::string error;  // set when the options cannot be used; says why
+};
+
+// Reads the options (the first argument is the program).
+CommandLine readCommandLine(const QStringList& arguments);
+
+// Runs what the command line asks for when that is not the window: returns the exit code of a
+// stream or of a refused command line, or nothing when the window should open.
+std::optional<int> runCommandLine(int argc, char** argv);
+
+}  // namespace randtest
