@@ -6,6 +6,7 @@
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("relayclient"));
