@@ -12,9 +12,10 @@ struct Ipv4Address {
   std::uint16_t port = 0;     // host byte order
 };
 
-// Reads a dotted IPv4 address ("127.0.0.1") the way the relay programs always have: four
-// decimal numbers of 0 to 255. Host names, other notations and the all-ones address
-// 255.255.255.255 (which cannot be told from a failure there) give nothing.
+// Reads an IPv4 address by the C library's rules for dotted addresses (inet_aton): one to four
+// parts ("127.0.0.1", "127.1", "2130706433"), each decimal, octal with a leading 0 or hexadecimal
+// with 0x. Host names give nothing, and so does the all-ones address 255.255.255.255, in any
+// notation, which the relay programs have never told from a failure.
 std::optional<std::uint32_t> parseDottedAddress(std::string_view text);
 
 }  // namespace platform

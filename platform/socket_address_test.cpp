@@ -7,26 +7,51 @@
 namespace platform {
 namespace {
 
-TEST(ParseDottedAddress, ReadsOnlyFourDecimalNumbers) {
+TEST(ParseDottedAddress, ReadsTheFormsOfTheCLibraryAndNoNames) {
   struct Case {
     const char* text;
     std::optional<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"127.0.0.1", 0x7F000001u},        {"0.0.0.0", 0u},
-      {"192.168.10.254", 0xC0A80AFEu},   {"255.255.255.254", 0xFFFFFFFEu},
-      {"255.255.255.255", std::nullopt},  // the all-ones address is refused
-      {"localhost", std::nullopt},       {"", std::nullopt},
-      {"127.0.0", std::nullopt},         {"127.0.0.1.5", std::nullopt},
-      {"256.0.0.1", std::nullopt},       {"1.2.3.4 ", std::nullopt},
-      {" 1.2.3.4", std::nullopt},        {"1..3.4", std::nullopt},
-      {"1.2.3.", std::nullopt},          {"-1.2.3.4", std::nullopt},
-      {"0x7f.0.0.1", std::nullopt},      {"010.0.0.1", std::nullopt},
-      {"1000.0.0.1", std::nullopt},
+      {"127.0.0.1", 0x7F000001u},
+      {"0.0.0.0", 0u},
+      {"192.168.10.254", 0xC0A80AFEu},
+      {"255.255.255.254", 0xFFFFFFFEu},
+      // Fewer parts: the last one fills the bytes that are left.
+      {"127.1", 0x7F000001u},
+      {"10.1.65535", 0x0A01FFFFu},
+      {"2130706433", 0x7F000001u},
+      // Octal after a leading 0, hexadecimal after 0x.
+      {"010.0.0.1", 0x08000001u},
+      {"0x7f.0.0.1", 0x7F000001u},
+      {"0X7F000001", 0x7F000001u},
+      // What follows a blank is not read.
+      {"1.2.3.4 ", 0x01020304u},
+      {"1.2.3.4 x", 0x01020304u},
+      // The all-ones address, however written, is refused.
+      {"255.255.255.255", std::nullopt},
+      {"0xffffffff", std::nullopt},
+      {"4294967295", std::nullopt},
+      // Host names and malformed texts.
+      {"localhost", std::nullopt},
+      {"", std::nullopt},
+      {" 1.2.3.4", std::nullopt},
+      {"1.2.3.4x", std::nullopt},
+      {"1..3.4", std::nullopt},
+      {"1.2.3.", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},
+      {"-1.2.3.4", std::nullopt},
+      {"256.0.0.1", std::nullopt},
+      {"1.2.65536", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"08.0.0.1", std::nullopt},
+      {"0x", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseDottedAddress(c.text), c.expected) << '"' << c.text << '"';
   }
+  // A NUL would end the text early for the C library; the rest must not be dropped unseen.
+  EXPECT_EQ(parseDottedAddress(std::string_view("1.2.3.4\0junk", 12)), std::nullopt);
 }
 
 TEST(SocketErrorFromErrno, GivesTheWindowsSocketsCode) {

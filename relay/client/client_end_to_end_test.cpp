@@ -1,6 +1,6 @@
 // Two client windows and a relay server in one event loop, over loopback TCP: the normal
 // exchange with its exact log lines, titles and menus at each step, a message longer than one
-// receive, and the ends of a connection.
+// receive, messages of two senders arriving together, and the ends of a connection.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <memory>
+#include <set>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/message_box.h"
 #include "relay/client/client_gui_test_support.h"
@@ -43,12 +48,14 @@ class RelayClientEndToEnd : public ::testing::Test {
     ASSERT_TRUE(server.is_listening());
     server.log_view().set_echo(nullptr);
     server.show();
-    for (User* user : {&alice, &bob}) {
-      user->window = std::make_unique<ClientWindow>(server.listening_port());
-      user->window->log_view().set_echo(nullptr);
-      user->window->show();
-    }
+    for (User* user : {&alice, &bob}) open_window(*user);
     platform::takeShownMessages();
+  }
+
+  void open_window(User& user) {
+    user.window = std::make_unique<ClientWindow>(server.listening_port());
+    user.window->log_view().set_echo(nullptr);
+    user.window->show();
   }
 
   // Waits until the user's log has grown by the expected lines and the window shows `title`
@@ -190,6 +197,91 @@ TEST_F(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
 
   log_out(alice, "alice");
   log_out(bob, "bob");
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+// A user that speaks the protocol from the test itself, so that several users' commands can be
+// written at one moment, with no event handled in between.
+class ProtocolUser {
+ public:
+  explicit ProtocolUser(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~ProtocolUser() { ::close(fd_); }
+  ProtocolUser(const ProtocolUser&) = delete;
+  ProtocolUser& operator=(const ProtocolUser&) = delete;
+
+  bool connected() const { return connected_; }
+  bool write(const std::string& command) {
+    return ::send(fd_, command.data(), command.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(command.size());
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(RelayClientEndToEnd, MessagesWrittenAtTheSameMomentShowEachUnderItsSender) {
+  connect(bob);
+  log_in(bob, "bob");
+  ProtocolUser alice_user(server.listening_port());
+  ProtocolUser carol_user(server.listening_port());
+  ASSERT_TRUE(alice_user.connected() && carol_user.connected());
+  ASSERT_TRUE(alice_user.write("Halice"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return server.log_view().log().text().find("Logged in new user: alice") != std::string::npos;
+  }));
+  ASSERT_TRUE(carol_user.write("Hcarol"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return server.log_view().log().text().find("Logged in new user: carol") != std::string::npos;
+  }));
+
+  // Each round both write at once; the server forwards the two messages to bob one right
+  // behind the other, so they reach his client together.
+  const std::string long_one = long_text().toStdString();
+  const std::vector<std::pair<std::string, std::string>> rounds = {
+      {"first from alice", "first from carol"},
+      {long_one, "short from carol"},
+      {"short from alice", long_one},
+  };
+  std::multiset<std::pair<std::string, std::string>> expected;
+  for (const auto& [from_alice, from_carol] : rounds) {
+    const std::size_t before = server.log_view().log().text().size();
+    ASSERT_TRUE(alice_user.write("Ubob " + from_alice));
+    ASSERT_TRUE(carol_user.write("Ubob " + from_carol));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const std::string_view log = server.log_view().log().text().substr(before);
+      return log.find("Forwarding data to: bob") != log.rfind("Forwarding data to: bob");
+    }));
+    expected.insert({"alice", from_alice});
+    expected.insert({"carol", from_carol});
+  }
+
+  // However the records were spread over bob's read events, every text stands right under the
+  // line naming its sender.
+  ClientWindow& w = *bob.window;
+  const auto shown = [&] {
+    std::multiset<std::pair<std::string, std::string>> messages;
+    const Lines all = log_lines(w);
+    Lines lines;
+    for (auto it = all.begin() + static_cast<long>(bob.seen); it != all.end(); ++it) {
+      if (*it != "Msg end") lines.push_back(*it);
+    }
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+      const std::string& header = lines[i];
+      if (!header.starts_with("Msg from ") || !header.ends_with(": ")) return messages;
+      messages.insert({header.substr(9, header.size() - 11), lines[i + 1]});
+    }
+    return messages;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown().size() >= expected.size(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(shown(), expected);
   EXPECT_TRUE(platform::takeShownMessages().empty());
 }
 

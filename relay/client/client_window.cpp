@@ -7,6 +7,7 @@
 
 #include "platform/message_box.h"
 #include "platform/single_byte_codec.h"
+#include "platform/window_frame.h"
 #include "relay/client/client_dialogs.h"
 
 namespace relay::client {
@@ -14,7 +15,7 @@ namespace relay::client {
 ClientWindow::ClientWindow(std::uint16_t server_port)
     : reports_(client_title(NOT_LOGGED_IN)), client_(*this, server_port) {
   set_title(client_title(NOT_LOGGED_IN));
-  resize(400, 500);
+  resize(platform::insideOfWholeWindow(400, 500));
 
   log_view_ = new LogView(this);
   setCentralWidget(log_view_);

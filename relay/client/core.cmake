@@ -1,5 +1,6 @@
 # The relay client's logic: connection state, commands, reading server records. Plain C++.
 add_library(relay_client_core STATIC
+  incoming_messages.cpp
   record_reader.cpp
   relay_client.cpp)
 target_link_libraries(relay_client_core PUBLIC relay_shared)

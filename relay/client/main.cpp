@@ -6,6 +6,7 @@
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   platform::ignoreBrokenPipes();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);

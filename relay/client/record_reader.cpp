@@ -7,6 +7,7 @@ namespace relay::client {
 void RecordReader::add(std::string_view bytes) {
   if (start_ > 0 && start_ >= buffer_.size() / 2) {
     buffer_.erase(0, start_);
+    dropped_ += start_;
     start_ = 0;
   }
   buffer_.append(bytes);
@@ -25,11 +26,13 @@ std::optional<std::string> RecordReader::next() {
     end = buffer_.size();
   }
   std::string record = buffer_.substr(first, end - first);
+  last_start_ = dropped_ + first;
   start_ = end;
   return record;
 }
 
 void RecordReader::clear() {
+  dropped_ += buffer_.size();
   buffer_.clear();
   start_ = 0;
 }

@@ -7,6 +7,7 @@
 // are both read.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class RecordReader {
   void add(std::string_view bytes);
   // The next whole record (type letter and body, without the NULs), if one has come in.
   std::optional<std::string> next();
+  // Where the record last handed out began, counted in bytes from the first byte ever added: the
+  // distance to the next record's start is the record's length on the wire, padding included.
+  std::uint64_t last_start() const { return last_start_; }
   // Forgets what has been received (the connection has ended).
   void clear();
   bool empty() const { return start_ >= buffer_.size(); }
@@ -29,6 +33,8 @@ class RecordReader {
  private:
   std::string buffer_;
   std::size_t start_ = 0;  // bytes before this have been handed out
+  std::uint64_t dropped_ = 0;  // bytes taken off the front of buffer_ so far
+  std::uint64_t last_start_ = 0;
 };
 
 // The first record of a message: the sender's name, one space, then the message text.

@@ -66,14 +66,16 @@ TEST(RelayClientRecordReader, UnclosedRecordIsHandedOutAtTheBound) {
   EXPECT_TRUE(reader.empty());
 }
 
-TEST(RelayClientRecordReader, HowTheBytesAreCutIntoReceivesChangesNothing) {
+TEST(RelayClientRecordReader, HowTheBytesAreCutIntoReceivesChangesNeitherRecordsNorStarts) {
   std::string stream;
   std::vector<std::string> expected;
+  std::vector<std::uint64_t> expected_starts;
   for (int i = 0; i < 40; ++i) {
     std::string record(static_cast<std::size_t>(i * 53 % 1500 + 2),
                        static_cast<char>('a' + i % 26));
     record.front() = 'D';
     expected.push_back(record);
+    expected_starts.push_back(stream.size());
     stream += record;
     stream.append(static_cast<std::size_t>(1 + i % 4), '\0');
   }
@@ -82,14 +84,19 @@ TEST(RelayClientRecordReader, HowTheBytesAreCutIntoReceivesChangesNothing) {
     SCOPED_TRACE(round);
     RecordReader reader;
     std::vector<std::string> records;
+    std::vector<std::uint64_t> starts;
     for (std::size_t at = 0; at < stream.size();) {
       seed = seed * 134775813u + 1u;
       const std::size_t size = std::min<std::size_t>(1 + seed % 1024, stream.size() - at);
       reader.add(std::string_view(stream).substr(at, size));
       at += size;
-      while (std::optional<std::string> next = reader.next()) records.push_back(*next);
+      while (std::optional<std::string> next = reader.next()) {
+        records.push_back(*next);
+        starts.push_back(reader.last_start());
+      }
     }
     EXPECT_EQ(records, expected);
+    EXPECT_EQ(starts, expected_starts);
     EXPECT_TRUE(reader.empty());
   }
 }
@@ -100,6 +107,8 @@ TEST(RelayClientRecordReader, ClearDropsAPartRecord) {
   reader.clear();
   reader.add("Kfresh\0"s);
   EXPECT_EQ(reader.next(), "Kfresh");
+  // Positions count every byte received, the dropped ones too.
+  EXPECT_EQ(reader.last_start(), 5u);
 }
 
 struct SplitCase {

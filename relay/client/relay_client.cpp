@@ -26,7 +26,9 @@ std::string client_title(std::string_view login_state) {
 }
 
 RelayClient::RelayClient(ClientPlatform& platform, std::uint16_t server_port)
-    : platform_(platform), server_port_(server_port) {}
+    : platform_(platform),
+      server_port_(server_port),
+      messages_([this](std::string_view line) { log(line); }) {}
 
 void RelayClient::connect() {
   Socket socket = platform_.create_socket();
@@ -130,6 +132,7 @@ void RelayClient::on_close() {
   state_.current_socket = NO_SOCKET;
   state_.connect_issued = false;
   reader_.clear();
+  messages_.end_message();
   log("Socket close request");
   show_not_connected();
 }
@@ -175,11 +178,10 @@ void RelayClient::send_pending() {
 }
 
 void RelayClient::read_records() {
-  MessageInProgress message;
   for (;;) {
     bool leave = false;
     while (std::optional<std::string> record = reader_.next()) {
-      leave = show_record(*record, message);
+      leave = show_record(*record, reader_.last_start());
     }
     if (leave) break;
 
@@ -187,7 +189,7 @@ void RelayClient::read_records() {
     const int received = platform_.receive(state_.current_socket, buffer);
     if (received < 0) {
       const int code = platform_.last_error();
-      end_message(message);
+      messages_.end_read_event();
       if (code == WOULD_BLOCK_ERROR) {
         log("Msg end");
       } else {
@@ -196,70 +198,45 @@ void RelayClient::read_records() {
       return;
     }
     if (received == 0) {
-      end_message(message);
+      messages_.end_read_event();
       platform_.post_socket_event(state_.current_socket, FD_CLOSE, 0);
       return;
     }
     reader_.add(std::string_view(buffer.data(), static_cast<std::size_t>(received)));
   }
-  end_message(message);
+  messages_.end_read_event();
 }
 
-bool RelayClient::show_record(std::string_view record, MessageInProgress& message) {
+bool RelayClient::show_record(std::string_view record, std::uint64_t start) {
+  struct ShownRecord {
+    char type;
+    std::string_view prefix;  // of its log line, in front of the record's text
+    bool notice;              // the window follows with a reply notice
+  };
+  static constexpr ShownRecord shown_records[] = {
+      {REC_SERVER_INFO, "Server info: ", false},
+      {REC_SERVER_ERROR, "Server error: ", false},
+      {REC_SERVER_CONNECTED, "Server connected: ", true},
+      {REC_LOGIN_STATUS, "Login status: ", true},
+      {REC_FORWARD_NOTICE, "", false},
+      {REC_CONNECTION_STATUS, "Connection status: ", true},
+  };
   const char type = record.front();
   const std::string_view text = record.substr(1);
-  switch (type) {
-    case REC_SERVER_INFO:
-      end_message(message);
-      log(joined("Server info: ", text));
-      return true;
-    case REC_SERVER_ERROR:
-      end_message(message);
-      log(joined("Server error: ", text));
-      return true;
-    case REC_SERVER_CONNECTED:
-      end_message(message);
-      log(joined("Server connected: ", text));
-      platform_.post_reply_notice(REC_SERVER_CONNECTED);
-      return true;
-    case REC_LOGIN_STATUS:
-      end_message(message);
-      log(joined("Login status: ", text));
-      platform_.post_reply_notice(REC_LOGIN_STATUS);
-      return true;
-    case REC_FORWARD_NOTICE:
-      end_message(message);
-      log(text);
-      return true;
-    case REC_CONNECTION_STATUS:
-      end_message(message);
-      log(joined("Connection status: ", text));
-      platform_.post_reply_notice(REC_CONNECTION_STATUS);
-      return true;
-    case REC_MESSAGE:
-      if (message.open) {
-        // The server forwards a long message as several records, all but the first without
-        // the sender; those that come in the same read event carry on its text.
-        message.text.append(text);
-      } else {
-        MessageParts parts = split_message_record(text);
-        log(joined(joined("Msg from ", parts.sender), ": "));
-        message.open = true;
-        message.text = std::move(parts.text);
-      }
-      return false;
-    default:
-      // A record of no known type is shown only as more text of a message under way.
-      if (message.open) message.text.append(record);
-      return false;
+  for (const ShownRecord& shown : shown_records) {
+    if (shown.type != type) continue;
+    messages_.end_message();
+    log(joined(shown.prefix, text));
+    if (shown.notice) platform_.post_reply_notice(type);
+    return true;
   }
-}
-
-void RelayClient::end_message(MessageInProgress& message) {
-  if (!message.open) return;
-  message.open = false;
-  log(message.text);
-  message.text.clear();
+  if (type == REC_MESSAGE) {
+    messages_.on_message_record(text, start, state_.login_name.size());
+  } else {
+    // A record of no known type is shown only as more text of a message under way.
+    messages_.on_unknown_record(record, start);
+  }
+  return false;
 }
 
 void RelayClient::on_reply_notice(char letter) {
@@ -302,6 +279,7 @@ void RelayClient::replace_current_socket(Socket socket) {
   // that failed earlier would keep every later one from being started.
   if (state_.current_socket != NO_SOCKET) close_steps(state_.current_socket);
   reader_.clear();
+  messages_.end_message();
   state_.current_socket = socket;
   state_.connect_issued = false;
 }

@@ -10,6 +10,7 @@
 
 #include "relay/client/client_platform.h"
 #include "relay/client/client_state.h"
+#include "relay/client/incoming_messages.h"
 #include "relay/client/record_reader.h"
 #include "relay/shared/wire.h"
 
@@ -45,19 +46,12 @@ class RelayClient {
   const ClientState& state() const { return state_; }
 
  private:
-  // A message being shown during one read event: its text is logged whole once it has ended.
-  struct MessageInProgress {
-    bool open = false;
-    std::string text;
-  };
-
   void on_close();
   void on_connect_event();
   void send_pending();
   void read_records();
   // Shows one record; true when the read event ends after it.
-  bool show_record(std::string_view record, MessageInProgress& message);
-  void end_message(MessageInProgress& message);
+  bool show_record(std::string_view record, std::uint64_t start);
   // Builds a command and makes it the pending send, to go out on the write event it queues.
   void queue_command(const std::function<std::string()>& build);
   void replace_current_socket(Socket socket);
@@ -70,6 +64,7 @@ class RelayClient {
   std::uint16_t server_port_;
   ClientState state_;
   RecordReader reader_;
+  IncomingMessages messages_;
 };
 
 }  // namespace relay::client

@@ -448,6 +448,20 @@ std::string long_text(std::size_t size) {
   return text;
 }
 
+// The records the server forwards when `sender` sends `text` to the harness's user, alice: one
+// record for each receive of the command, the first with the sender's name. (The texts here
+// hold no blanks, which the server would trim at a receive's edge.)
+std::string forwarded(std::string_view sender, std::string_view text) {
+  const std::string command = build_upload_command("alice", text);
+  std::string records;
+  for (std::size_t at = 0; at < command.size(); at += RECEIVE_SIZE) {
+    const std::string_view received = std::string_view(command).substr(at, RECEIVE_SIZE);
+    records += at == 0 ? build_record(REC_MESSAGE, sender, received.substr(7))
+                       : build_record(REC_MESSAGE, std::nullopt, received);
+  }
+  return records;
+}
+
 const ReadCase kReads[] = {
     {"Message", {message_record("alice", "hello")}, {"Msg from alice: ", "hello", "Msg end"}},
     {"MessageKeepsItsLineBreaks",
@@ -476,6 +490,31 @@ const ReadCase kReads[] = {
     {"NoSenderField",
      {record(REC_MESSAGE, "abcdefghijklmnopqrstuvwxyz more")},
      {"Msg from : ", "abcdefghijklmnopqrstuvwxyz more", "Msg end"}},
+    {"TwoMessagesFromOneSender",
+     {forwarded("carol", "first") + forwarded("carol", "second")},
+     {"Msg from carol: ", "first", "Msg from carol: ", "second", "Msg end"}},
+    {"MessagesFromTwoSenders",
+     {forwarded("bob", "hi") + forwarded("carol", "hello")},
+     {"Msg from bob: ", "hi", "Msg from carol: ", "hello", "Msg end"}},
+    {"LongMessageThenAShortOneFromSomeoneElse",
+     {forwarded("bob", long_text(3000)) + forwarded("carol", "short")},
+     {"Msg from bob: ", long_text(3000), "Msg from carol: ", "short", "Msg end"}},
+    {"MessageOneByteShortOfAFullReceiveThenAnother",
+     {forwarded("bob", long_text(1016)) + forwarded("carol", "hi")},
+     {"Msg from bob: ", long_text(1016), "Msg from carol: ", "hi", "Msg end"}},
+    {"FullReceiveShortenedByTheServersTrimming",
+     // Three blanks at the receive's edge became CR LF and a NUL; the record's length on the
+     // wire still shows a full receive.
+     {build_record(REC_MESSAGE, "bob", long_text(1014) + "\r\n" + '\0') +
+      record(REC_MESSAGE, "rest")},
+     {"Msg from bob: ", long_text(1014) + "\r\nrest", "Msg end"}},
+    {"ShortMessageEndingInALineBreakThenAnother",
+     {message_record("bob", "hi\r\n") + forwarded("carol", "next")},
+     {"Msg from bob: ", "hi\r\n", "Msg from carol: ", "next", "Msg end"}},
+    {"ContinuationFloodIsCutAtTheBound",
+     {forwarded("bob", long_text(70 * 1024))},
+     {"Msg from bob: ",
+      long_text(IncomingMessages::MAX_TEXT_BYTES) + " [6144 more bytes cut]", "Msg end"}},
     {"UnknownRecordIsIgnored", {record('Z', "stray")}, {"Msg end"}},
     {"UnknownRecordAfterAMessageIsMoreText",
      {message_record("bob", "one") + record('Z', "two")},
@@ -492,6 +531,19 @@ TEST(RelayClientRead, RecordCutAcrossReadEventsIsReadWhenItsRestArrives) {
   EXPECT_THAT(h.platform.take_log(), ElementsAre("Msg end"));
   h.receive(std::string("world, alice!\0\0", 15));
   EXPECT_THAT(h.platform.take_log(), ElementsAre("Login status: Welcome to my world, alice!"));
+}
+
+TEST(RelayClientRead, MessageGoingOnInTheNextReadEventIsShownUnderItsSenderAgain) {
+  Harness h;
+  h.logged_in();
+  const std::string text = long_text(2000);
+  const std::string records = forwarded("bob", text);
+  const std::size_t first_record = padded_length(1 + 4 + 1017);
+  h.receive(records.substr(0, first_record));
+  h.receive(records.substr(first_record) + forwarded("carol", "hi"));
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Msg from bob: ", text.substr(0, 1017), "Msg end", "Msg from bob: ",
+                          text.substr(1017), "Msg from carol: ", "hi", "Msg end"));
 }
 
 TEST(RelayClientRead, ServerClosingMidMessageStillShowsItsText) {

@@ -6,12 +6,13 @@
 
 #include "platform/message_box.h"
 #include "platform/single_byte_codec.h"
+#include "platform/window_frame.h"
 
 namespace relay {
 
 ServerWindow::ServerWindow(std::uint16_t port) {
   setWindowTitle(platform::decodeSingleByte(SERVER_TITLE));
-  resize(400, 500);
+  resize(platform::insideOfWholeWindow(400, 500));
 
   log_view_ = new LogView(this);
   setCentralWidget(log_view_);

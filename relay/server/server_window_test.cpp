@@ -79,7 +79,7 @@ class ServerWindowTest : public ::testing::Test {
 
 TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
   EXPECT_EQ(window.windowTitle(), "KOVEN Relay Server");
-  EXPECT_EQ(window.size(), QSize(400, 500));
+  EXPECT_EQ(window.size(), QSize(392, 473));  // 400 x 500 with frame and caption
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), 1);
   EXPECT_EQ(menus[0]->text(), "&File");
