@@ -1,13 +1,13 @@
 #pragma once
-// A block of bytes that a text was created from. Large blocks read from files are placed in
-// memory that the system may back with huge pages: on this kit's machines first-touching a
-// normal page costs more than copying it, and a million-line log touches tens of thousands.
+// A block of bytes that a text was created from: a string, or a block read from a file into
+// large memory (large_memory.h).
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "large_memory.h"
 
 namespace logcompare {
 
@@ -27,7 +27,7 @@ class ByteBlock {
 
  private:
   struct Free {
-    void operator()(char* block) const { std::free(block); }
+    void operator()(char* block) const { FreeLarge(block); }
   };
 
   std::string string_;  // used when the block was made from a string

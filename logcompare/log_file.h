@@ -1,16 +1,29 @@
 #pragma once
 // Reading a log file and writing a result file, byte for byte.
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "line_source.h"
 #include "line_store.h"
 
 namespace logcompare {
 
-// The file's text, split into rows; nothing when the file cannot be opened or read.
-std::optional<LineStore> LoadLogFile(const std::string& path);
+enum class LoadOutcome { Loaded, CannotOpen, ReadFailed };
+
+struct LoadedLog {
+  LoadOutcome outcome = LoadOutcome::Loaded;
+  LineStore text;  // the file's text split into rows; empty unless loaded
+};
+
+// Reads the whole file; std::bad_alloc when it does not fit into memory.
+LoadedLog LoadLogFile(const std::string& path);
+
+// What the user is told when a load fails, without the closing full stop.
+std::string LoadFailureText(LoadOutcome outcome, std::string_view path);
+
+// What the user is told when memory runs out, without the closing full stop.
+inline constexpr std::string_view kOutOfMemoryText = "Out of memory";
 
 enum class SaveOutcome { Saved, CannotCreate, WriteFailed };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "large_memory.h"
 #include "line_source.h"
 
 namespace logcompare {
@@ -36,8 +37,8 @@ class RecordIndex {
   std::size_t FindSlot(std::uint64_t hash, const LineSource& source, std::size_t at) const;
 
   const LineSource* log_ = nullptr;
-  std::vector<Slot> slots_;        // open addressing, a power of two in size
-  std::vector<std::size_t> next_;  // per place: the next place of its group, or kNone
+  LargeVector<Slot> slots_;        // open addressing, a power of two in size
+  LargeVector<std::size_t> next_;  // per place: the next place of its group, or kNone
 };
 
 }  // namespace logcompare
