@@ -81,11 +81,11 @@ int Fail(std::FILE* errors, std::string_view text) {
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors) {
   try {
-    LoadedLog logA = LoadLogFile(pathA);
+    LoadedLog logA = LoadLogFile(pathA, LoadMethod::Map);
     if (logA.outcome != LoadOutcome::Loaded) {
       return Fail(errors, LoadFailureText(logA.outcome, pathA));
     }
-    LoadedLog logB = LoadLogFile(pathB);
+    LoadedLog logB = LoadLogFile(pathB, LoadMethod::Map);
     if (logB.outcome != LoadOutcome::Loaded) {
       return Fail(errors, LoadFailureText(logB.outcome, pathB));
     }

@@ -11,6 +11,7 @@ namespace logcompare {
 // descriptor `out`; nothing when a log has fewer than seven lines. A failure's text, as the
 // window shows it, goes to `errors`. Returns the exit status: 0, or 2 after a failure.
 // Where `out` is a terminal, control characters are written as '?' so that no log can steer it.
+// The files are mapped into memory (ByteBlock::MapFile): the caller handles SIGBUS.
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors);
 

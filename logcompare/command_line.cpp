@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "batch_print.h"
@@ -69,8 +70,22 @@ CommandLine ParseCommandLine(const QCoreApplication& app) {
   return commandLine;
 }
 
+namespace {
+
+// A log file cut shorter while it is compared: reading its lost part is a failed read.
+void ReportLostFile(int) {
+  constexpr char kText[] = "Failed to Load Stream.\n";
+  [[maybe_unused]] const ssize_t wrote = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ::_exit(2);
+}
+
+}  // namespace
+
 int RunPrint(const CommandLine& commandLine) {
   if (!commandLine.print || commandLine.files.size() != 2) return EXIT_FAILURE;
+  struct sigaction action {};
+  action.sa_handler = ReportLostFile;
+  ::sigaction(SIGBUS, &action, nullptr);
   return PrintComparison(QFile::encodeName(commandLine.files[0]).toStdString(),
                          QFile::encodeName(commandLine.files[1]).toStdString(), STDOUT_FILENO,
                          stderr);

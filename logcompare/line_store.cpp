@@ -1,8 +1,13 @@
 #include "line_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace logcompare {
 namespace {
@@ -11,6 +16,37 @@ namespace {
 std::size_t RowEnd(std::string_view bytes, std::size_t from) {
   const std::size_t end = bytes.find_first_of("\r\n", from);
   return end == std::string_view::npos ? bytes.size() : end;
+}
+
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+// Calls `found` with the position of every CR and LF in `text`, in order. Sixty-four bytes are
+// looked at in one step, which is what makes loading a log cost about as much as reading it.
+template <typename Found>
+void ForEachLineBreakByte(std::string_view text, Found found) {
+  const char* const bytes = text.data();
+  std::size_t base = 0;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; base + 64 <= text.size(); base += 64) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + 16 * part));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
+              << (16 * part);
+    }
+    while (mask != 0) {
+      found(base + static_cast<std::size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; base < text.size(); ++base) {
+    if (bytes[base] == '\r' || bytes[base] == '\n') found(base);
+  }
 }
 
 }  // namespace
@@ -33,30 +69,20 @@ LineStore LineStore::FromBlock(ByteBlock bytes) {
   store.loaded_ = std::move(bytes);
   store.rows_.clear();
   const std::string_view text = store.loaded_.View();
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
+  const std::size_t size = text.size();
   // One row per LF is exact for LF and CR LF files, and only a first guess for CR files.
-  store.rows_.reserve(static_cast<std::size_t>(std::count(begin, end, '\n')) + 1);
+  store.rows_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
 
-  // Both searches run over many bytes at a time; the next LF is kept until it is passed.
-  const auto find = [end](const char* from, const char* to, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
-    return found != nullptr ? static_cast<const char*>(found) : end;
-  };
-  const char* rowStart = begin;
-  const char* nextLf = find(begin, end, '\n');
-  while (rowStart < end) {
-    if (nextLf < rowStart) nextLf = find(rowStart, end, '\n');
-    const char* lineEnd = find(rowStart, nextLf, '\r');
-    if (lineEnd == end) lineEnd = nextLf;
-    if (lineEnd == end) break;
-    store.rows_.push_back(MakeRef(false, static_cast<std::size_t>(rowStart - begin),
-                                  static_cast<std::size_t>(lineEnd - rowStart)));
-    const bool crLf = *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n';
-    rowStart = lineEnd + (crLf ? 2 : 1);
-  }
-  store.rows_.push_back(MakeRef(false, static_cast<std::size_t>(rowStart - begin),
-                                static_cast<std::size_t>(end - rowStart)));
+  std::size_t rowStart = 0;
+  std::size_t lfOfCrLf = kNoPosition;  // the LF after a CR that has ended a row already
+  ForEachLineBreakByte(text, [&](std::size_t at) {
+    if (at == lfOfCrLf) return;
+    store.rows_.push_back(MakeRef(false, rowStart, at - rowStart));
+    const bool crLf = text[at] == '\r' && at + 1 < size && text[at + 1] == '\n';
+    if (crLf) lfOfCrLf = at + 1;
+    rowStart = at + (crLf ? 2 : 1);
+  });
+  store.rows_.push_back(MakeRef(false, rowStart, size - rowStart));
   return store;
 }
 

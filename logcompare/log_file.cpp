@@ -24,7 +24,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-LoadedLog LoadLogFile(const std::string& path) {
+LoadedLog LoadLogFile(const std::string& path, LoadMethod method) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return {LoadOutcome::CannotOpen, {}};
   const DescriptorCloser closer{descriptor};
@@ -42,6 +42,10 @@ LoadedLog LoadLogFile(const std::string& path) {
     }
   };
 
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && method == LoadMethod::Map) {
+    return {LoadOutcome::Loaded, LineStore::FromBlock(ByteBlock::MapFile(
+                                     descriptor, static_cast<std::size_t>(status.st_size)))};
+  }
   if (S_ISREG(status.st_mode) && status.st_size > 0) {
     // The file as it is when opened: as many bytes as its size said then, read straight into
     // the block the text keeps.

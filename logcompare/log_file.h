@@ -16,8 +16,12 @@ struct LoadedLog {
   LineStore text;  // the file's text split into rows; empty unless loaded
 };
 
+// How a file's bytes come into memory: read into a block of their own, or mapped (for a run
+// that ends soon after: see ByteBlock::MapFile).
+enum class LoadMethod { Read, Map };
+
 // Reads the whole file; std::bad_alloc when it does not fit into memory.
-LoadedLog LoadLogFile(const std::string& path);
+LoadedLog LoadLogFile(const std::string& path, LoadMethod method = LoadMethod::Read);
 
 // What the user is told when a load fails, without the closing full stop.
 std::string LoadFailureText(LoadOutcome outcome, std::string_view path);

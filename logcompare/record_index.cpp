@@ -47,6 +47,7 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
   // From the last place back, so that each group's chain comes out in ascending order.
   for (std::size_t j = count; j-- > 0;) {
     if (stopCheck()) return false;
+    if (j >= kPrefetchLines && isRecord[j - kPrefetchLines]) Prefetch(log, j - kPrefetchLines);
     if (!isRecord[j]) continue;
     const std::uint64_t hash = HashTriple(log, j);
     Slot& slot = slots_[FindSlot(hash, log, j)];
@@ -65,6 +66,11 @@ std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source,
     if (slot.first == kNone) return s;
     if (slot.hash == hash && SameTriple(*log_, slot.first, source, at)) return s;
   }
+}
+
+void RecordIndex::Prefetch(const LineSource& other, std::size_t at) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[HashTriple(other, at) & (slots_.size() - 1)]);
 }
 
 std::size_t RecordIndex::FirstMatch(const LineSource& other, std::size_t at) const {

@@ -16,6 +16,8 @@ namespace logcompare {
 class RecordIndex {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // How many lines ahead of a lookup the caller prefetches, so that a few records lie between.
+  static constexpr std::size_t kPrefetchLines = 64;
 
   // Indexes the first `count` lines of `log`, which must not change while indexed. Calls
   // `stopCheck` before every line and gives up, returning false, when it returns true.
@@ -23,6 +25,9 @@ class RecordIndex {
 
   // The first place j where log[j..j+2] equals other[at..at+2], or kNone.
   std::size_t FirstMatch(const LineSource& other, std::size_t at) const;
+  // Asks the processor to fetch the slot that FirstMatch(other, at) will look at: lookups
+  // land all over a large table, and a fetch started some lookups ahead hides their wait.
+  void Prefetch(const LineSource& other, std::size_t at) const;
   // The next place after `place` with the same three lines, or kNone.
   std::size_t NextMatch(std::size_t place) const { return next_[place]; }
 

@@ -97,6 +97,8 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
 
   for (std::size_t i = 0; i < countA; ++i) {
     if (pacer.StepAndCheckStop()) return;
+    const std::size_t ahead = i + RecordIndex::kPrefetchLines;
+    if (ahead < countA && IsRecordLine(logA.LineAt(ahead))) index.Prefetch(logA, ahead);
     if (!IsRecordLine(logA.LineAt(i))) continue;
     ++run.RecordCount;
     for (std::size_t j = index.FirstMatch(logA, i); j != RecordIndex::kNone;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,11 +35,19 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The process's own CPU time so far.
+double cpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Runs `work` in a child process; its exit status, wall time and peak resident memory (MB).
 struct ChildRun {
   int status = -1;
   double seconds = 0;
   double peakMegabytes = 0;
+  double cpuSeconds = 0;  // user and system time: on a busy machine, what the run itself cost
 };
 
 template <typename Work>
@@ -58,28 +67,35 @@ ChildRun inChild(Work work) {
   run.seconds = secondsSince(start);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return run;
 }
 
 // The window's way: load both logs, compare into a result page, save the page.
 int phasesAsTheWindow(const fs::path& a, const fs::path& b, const fs::path& result) {
-  Clock::time_point start = Clock::now();
-  const std::optional<logcompare::LineStore> logA = logcompare::LoadLogFile(a.string());
-  const std::optional<logcompare::LineStore> logB = logcompare::LoadLogFile(b.string());
-  if (!logA || !logB) return 2;
-  const double load = secondsSince(start);
-  start = Clock::now();
+  double start = cpuSeconds();
+  const logcompare::LoadedLog logA = logcompare::LoadLogFile(a.string());
+  const logcompare::LoadedLog logB = logcompare::LoadLogFile(b.string());
+  if (logA.outcome != logcompare::LoadOutcome::Loaded ||
+      logB.outcome != logcompare::LoadOutcome::Loaded) {
+    return 2;
+  }
+  const double load = cpuSeconds() - start;
+  start = cpuSeconds();
   logcompare::LineStore page;
   logcompare::ComparisonRun run;
-  logcompare::CompareLogs(run, *logA, *logB, page);
-  const double compare = secondsSince(start);
-  start = Clock::now();
+  logcompare::CompareLogs(run, logA.text, logB.text, page);
+  const double compare = cpuSeconds() - start;
+  start = cpuSeconds();
   if (logcompare::SaveLinesWithCrLf(result.string(), page) != logcompare::SaveOutcome::Saved) {
     return 2;
   }
-  const double save = secondsSince(start);
-  std::printf("  load %.2f s, compare %.2f s, save %.2f s; %zu blocks, %zu records\n", load,
-              compare, save, run.MatchCount, run.RecordCount);
+  const double save = cpuSeconds() - start;
+  std::printf("  CPU time: load %.2f s, compare %.2f s, save %.2f s; %zu blocks, %zu records\n",
+              load, compare, save, run.MatchCount, run.RecordCount);
   return 0;
 }
 
@@ -113,8 +129,9 @@ int main(int argc, char** argv) {
   const fs::path saved = folder / "saved.txt";
   std::printf("as the window (load, compare into a page, save):\n");
   const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved); });
-  std::printf("  whole %.2f s, peak RSS %.0f MB (%.2f x the logs), status %d\n", window.seconds,
-              window.peakMegabytes, window.peakMegabytes / files, window.status);
+  std::printf("  whole %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+              window.seconds, window.cpuSeconds, window.peakMegabytes,
+              window.peakMegabytes / files, window.status);
 
   const fs::path program = fs::canonical("/proc/self/exe").parent_path() / "logcompare";
   const fs::path printed = folder / "printed.txt";
@@ -129,8 +146,9 @@ int main(int argc, char** argv) {
               static_cast<char*>(nullptr));
       return 127;
     });
-    std::printf("  %.2f s, peak RSS %.0f MB (%.2f x the logs), status %d\n", print.seconds,
-                print.peakMegabytes, print.peakMegabytes / files, print.status);
+    std::printf("  %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+                print.seconds, print.cpuSeconds, print.peakMegabytes, print.peakMegabytes / files,
+                print.status);
   }
   const bool same = sameBytes(saved, printed);
   std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
