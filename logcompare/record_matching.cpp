@@ -101,8 +101,8 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
     if (ahead < countA && IsRecordLine(logA.LineAt(ahead))) index.Prefetch(logA, ahead);
     if (!IsRecordLine(logA.LineAt(i))) continue;
     ++run.RecordCount;
-    for (std::size_t j = index.FirstMatch(logA, i); j != RecordIndex::kNone;
-         j = index.NextMatch(j)) {
+    const std::size_t hits = index.MatchCount(logA, i);
+    for (std::size_t hit = 0; hit < hits; ++hit) {
       if (pacer.StepAndCheckStop()) return;
       run_steps::WriteBlock(run, logA, i, result);
     }
