@@ -109,21 +109,6 @@ std::size_t byteColumns(std::string_view row) {
   return column;
 }
 
-// Splits text at its line breaks, as splitAtBreaks splits bytes.
-QStringList splitTextAtBreaks(const QString& text) {
-  QStringList pieces(QString{});
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar ch = text[i];
-    if (ch == u'\r' || ch == u'\n') {
-      if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      pieces.append(QString{});
-    } else {
-      pieces.back().append(ch);
-    }
-  }
-  return pieces;
-}
-
 // The first character of `text` that has no Windows-1251 byte, else its first character
 // beyond ASCII: the one to name when a paste is refused.
 char32_t characterToName(const QString& text) {
@@ -137,16 +122,19 @@ char32_t characterToName(const QString& text) {
   return codes.isEmpty() ? 0 : codes.front();
 }
 
-// Splits typed or pasted text at its line breaks; "a\n" gives "a" and "".
-std::vector<std::string> splitAtBreaks(std::string_view bytes) {
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char byte = bytes[i];
-    if (byte == '\r' || byte == '\n') {
-      if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+// Splits typed or pasted text, as bytes or as characters, at its line breaks; "a\n" gives "a"
+// and "".
+template <typename Piece, typename Text>
+std::vector<Piece> splitAtBreaks(const Text& text) {
+  std::vector<Piece> pieces(1);
+  const auto size = static_cast<std::size_t>(text.size());
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto unit = text[i];
+    if (unit == '\r' || unit == '\n') {
+      if (unit == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
       pieces.emplace_back();
     } else {
-      pieces.back().push_back(byte);
+      pieces.back().push_back(unit);
     }
   }
   return pieces;
@@ -349,7 +337,7 @@ bool LineTextView::insertText(const QString& typed) {
 
   // What the user must see afterwards: the rows around the selection as they were shown,
   // with the typed text in between.
-  QStringList expected = splitTextAtBreaks(typed);
+  std::vector<QString> expected = splitAtBreaks<QString>(typed);
   expected.front().prepend(ShownRow(fromRow).text(0, from.column));
   expected.back().append(ShownRow(toRow).text(to.column, toRow.size()));
 
@@ -365,12 +353,12 @@ bool LineTextView::insertText(const QString& typed) {
   if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
 
   for (const std::string& bytes : candidates) {
-    std::vector<std::string> rows = splitAtBreaks(bytes);
+    std::vector<std::string> rows = splitAtBreaks<std::string>(std::string_view(bytes));
     rows.front().insert(0, prefix);
     rows.back().append(suffix);
-    bool shownAsTyped = rows.size() == static_cast<std::size_t>(expected.size());
+    bool shownAsTyped = rows.size() == expected.size();
     for (std::size_t k = 0; shownAsTyped && k < rows.size(); ++k) {
-      shownAsTyped = shownText(rows[k]) == expected[static_cast<qsizetype>(k)];
+      shownAsTyped = shownText(rows[k]) == expected[k];
     }
     if (shownAsTyped) {
       replaceSelection(bytes);
@@ -385,7 +373,7 @@ void LineTextView::replaceSelection(std::string_view bytes) {
   const Position to = std::max(anchor_, caret_);
   const std::string prefix(store_.Row(from.row).substr(0, from.column));
   const std::string suffix(store_.Row(to.row).substr(to.column));
-  std::vector<std::string> rows = splitAtBreaks(bytes);
+  std::vector<std::string> rows = splitAtBreaks<std::string>(bytes);
   const std::size_t caretColumn = rows.back().size() + (rows.size() == 1 ? prefix.size() : 0);
   rows.front().insert(0, prefix);
   rows.back().append(suffix);
