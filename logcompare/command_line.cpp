@@ -15,10 +15,14 @@
 namespace logcompare {
 
 bool NeedsWindow(int argc, const char* const* argv) {
+  constexpr std::string_view kWithoutWindow[] = {"--print",     "--help", "-h", "-?",
+                                                 "--help-all", "--version", "-v"};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") return true;
-    if (argument.size() > 1 && argument[0] == '-') return false;
+    for (std::string_view option : kWithoutWindow) {
+      if (argument == option) return false;
+    }
   }
   return true;
 }

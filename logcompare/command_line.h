@@ -16,9 +16,9 @@ struct CommandLine {
   QString mistake;  // a mistake the parser cannot see itself; empty when there is none
 };
 
-// Whether the program needs its window: not when any option is given before a "--", since
-// --print, --help and --version, and the refusal of an unknown option, all run without a
-// display.
+// Whether the program needs its window: not for --print, --help or --version (before any
+// "--"), which run without a display. Anything else goes to the window's application, which
+// takes Qt's own options (-platform, -style) before the parser refuses what is left unknown.
 bool NeedsWindow(int argc, const char* const* argv);
 
 // Sets up `parser` with logcompare's description, options and file arguments.

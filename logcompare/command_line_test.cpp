@@ -21,7 +21,8 @@ TEST(LogcompareCommandLine, OnlyFilesNeedTheWindow) {
       {{"logcompare", "a.log", "--print", "b.log"}, false},
       {{"logcompare", "--help"}, false},
       {{"logcompare", "-v"}, false},
-      {{"logcompare", "--no-such-option"}, false},
+      {{"logcompare", "--help-all"}, false},
+      {{"logcompare", "-platform", "offscreen", "a.log"}, true},  // Qt's own option
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NeedsWindow(static_cast<int>(c.arguments.size()), c.arguments.data()), c.window)
