@@ -6,20 +6,28 @@
 
 namespace logcompare {
 
+void ByteBlockFree::operator()(char* block) const {
+  if (mappedSize != 0) {
+    ::munmap(block, mappedSize);
+  } else {
+    FreeLarge(block);
+  }
+}
+
+ByteBlock ByteBlock::MapFile(int descriptor, std::size_t size) {
+  ByteBlock block;
+  if (size == 0) return block;
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  block.block_ = std::unique_ptr<char[], ByteBlockFree>(static_cast<char*>(mapped), ByteBlockFree{size});
+  block.size_ = block.capacity_ = size;
+  return block;
+}
+
 ByteBlock ByteBlock::WithCapacity(std::size_t capacity) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   ByteBlock block;
   if (capacity == 0) return block;
-  const bool large = capacity >= kHugePage;
-  const std::size_t alignment = large ? kHugePage : alignof(std::max_align_t);
-  const std::size_t rounded = (capacity + alignment - 1) / alignment * alignment;
-  char* memory = static_cast<char*>(std::aligned_alloc(alignment, rounded));
-  if (memory == nullptr) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  // Only advice: where huge pages are off, normal pages serve the same.
-  if (large) ::madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-  block.block_.reset(memory);
+  block.block_.reset(static_cast<char*>(AllocateLarge(capacity)));
   block.capacity_ = capacity;
   return block;
 }

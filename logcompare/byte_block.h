@@ -1,15 +1,21 @@
 #pragma once
-// A block of bytes that a text was created from. Large blocks read from files are placed in
-// memory that the system may back with huge pages: on this kit's machines first-touching a
-// normal page costs more than copying it, and a million-line log touches tens of thousands.
+// A block of bytes that a text was created from: a string, a block read from a file into
+// large memory (large_memory.h), or a file mapped into memory.
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "large_memory.h"
+
 namespace logcompare {
+
+// Frees a block of ByteBlock: unmaps a mapped file, or frees large memory.
+struct ByteBlockFree {
+  std::size_t mappedSize = 0;  // zero for a block from AllocateLarge
+  void operator()(char* block) const;
+};
 
 class ByteBlock {
  public:
@@ -18,6 +24,10 @@ class ByteBlock {
 
   // Room for `capacity` bytes, of which none are in use yet.
   static ByteBlock WithCapacity(std::size_t capacity);
+  // The first `size` bytes of the open file `descriptor`, mapped read-only; std::bad_alloc
+  // when that fails. Cheaper than reading, but a file cut shorter while mapped raises SIGBUS
+  // on the next look at the lost part, so only a run that ends soon after may use it.
+  static ByteBlock MapFile(int descriptor, std::size_t size);
 
   std::string_view View() const;
   // Writing room after the bytes in use, and the count of bytes written there.
@@ -26,12 +36,8 @@ class ByteBlock {
   void Grow(std::size_t written) { size_ += written; }
 
  private:
-  struct Free {
-    void operator()(char* block) const { std::free(block); }
-  };
-
   std::string string_;  // used when the block was made from a string
-  std::unique_ptr<char[], Free> block_;
+  std::unique_ptr<char[], ByteBlockFree> block_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

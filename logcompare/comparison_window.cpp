@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <new>
 
 #include "log_file.h"
 #include "message_box.h"
@@ -23,8 +24,11 @@
 
 namespace {
 
-constexpr int kFormWidth = 544;
-constexpr int kFormHeight = 375;
+// 544 x 375 is the whole window, frame and caption included: a 4-pixel border all round and
+// a 19-pixel caption, as the kit's other form-based tools count them.
+constexpr QSize kFormFrameSize(544, 375);
+constexpr int kFrameBorder = 4;
+constexpr int kCaptionHeight = 19;
 constexpr QSize kToolButtonSize(31, 30);
 constexpr QSize kSaveButtonSize(31, 30);
 constexpr int kSaveButtonTop = 4;
@@ -80,9 +84,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QFont formFont(QStringLiteral("DejaVu Sans"));
   formFont.setPointSize(8);
   setFont(formFont);
-  resize(kFormWidth, kFormHeight);
+  resize(kFormFrameSize.width() - 2 * kFrameBorder,
+         kFormFrameSize.height() - 2 * kFrameBorder - kCaptionHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
+    // A top-level window's position is that of its frame.
+    QRect frame(QPoint(0, 0), kFormFrameSize);
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
   }
 
   ImageList1 = {QIcon(window_pictures::compareStart()), QIcon(window_pictures::compareStop()),
@@ -206,25 +214,45 @@ void TForm1::ToolButton1Click() {
 }
 
 void TForm1::StartComparison() {
-  const bool ran = logcompare::CompareLogs(run_, Memo1->text(), Memo2->text(), Memo3->store());
-  if (!ran) return;
+  bool ran = false;
+  try {
+    ran = logcompare::CompareLogs(run_, Memo1->text(), Memo2->text(), Memo3->store());
+  } catch (const std::bad_alloc&) {
+    // The run is abandoned where it stood; a result without its counts would mislead, and
+    // dropping it gives the memory back.
+    Memo3->store().Clear();
+    Memo3->textChanged();
+    run_.RunFinished();
+    platform::showErrorBox(this, logcompare::kOutOfMemoryText);
+    ran = false;
+  }
+  if (!ran) {
+    FinishPendingRequests();
+    return;
+  }
   Memo3->textChanged();
-  if (closeAfterRun_) {
-    closeAfterRun_ = false;
-    close();
-    return;
-  }
-  if (resetAfterRun_) {
-    resetAfterRun_ = false;
-    Reset();
-    return;
-  }
+  if (FinishPendingRequests()) return;
   const QWidget* focused = focusWidget();
   const bool focusOnHiddenPage =
       focused != nullptr && (TabSheet1->isAncestorOf(focused) || TabSheet2->isAncestorOf(focused));
   PageControl1->setCurrentWidget(TabSheet3);
   if (focusOnHiddenPage) Memo3->setFocus();
   Memo3->moveCaretToEnd();
+}
+
+bool TForm1::FinishPendingRequests() {
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    resetAfterRun_ = false;
+    close();
+    return true;
+  }
+  if (resetAfterRun_) {
+    resetAfterRun_ = false;
+    Reset();
+    return true;
+  }
+  return false;
 }
 
 void TForm1::ToolButton2Click() {
@@ -249,12 +277,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::BitBtn1Click() {
   platform::SaveRequest request;
   request.caption = QStringLiteral("Save As");
-  request.filters = {QStringLiteral("All files (*.*)")};
+  // The pattern in the last brackets is what lists files: "*", since "*.*" would hide every
+  // name without a dot here. The description keeps its "(*.*)".
+  request.filters = {QStringLiteral("All files (*.*) (*)")};
   request.defaultSuffix = QStringLiteral("txt");
   request.confirmOverwrite = true;
   const std::optional<QString> chosen = platform::askSaveFileName(this, request);
   if (!chosen) return;
-  switch (logcompare::SaveLinesWithCrLf(pathBytes(*chosen), Memo3->text())) {
+  logcompare::SaveOutcome outcome = logcompare::SaveOutcome::Saved;
+  try {
+    outcome = logcompare::SaveLinesWithCrLf(pathBytes(*chosen), Memo3->text());
+  } catch (const std::bad_alloc&) {
+    platform::showErrorBox(this, logcompare::kOutOfMemoryText);
+    return;
+  }
+  switch (outcome) {
     case logcompare::SaveOutcome::Saved:
       break;
     case logcompare::SaveOutcome::CannotCreate:
@@ -276,14 +313,27 @@ TForm1::FocusedLog TForm1::focusedLog() const {
 }
 
 bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet) {
-  std::optional<logcompare::LineStore> loaded = logcompare::LoadLogFile(pathBytes(path));
-  if (!loaded) {
-    platform::showErrorBox(this, "Cannot open file " + platform::encodeSingleByte(path));
+  logcompare::LoadedLog loaded;
+  try {
+    loaded = logcompare::LoadLogFile(pathBytes(path));
+  } catch (const std::bad_alloc&) {
+    platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return false;
   }
-  memo->setText(std::move(*loaded));
+  if (loaded.outcome != logcompare::LoadOutcome::Loaded) {
+    platform::showErrorBox(
+        this, logcompare::LoadFailureText(loaded.outcome, platform::encodeSingleByte(path)));
+    return false;
+  }
+  memo->setText(std::move(loaded.text));
   PageControl1->setTabText(PageControl1->indexOf(sheet), fileNameOf(path));
   return true;
+}
+
+void TForm1::OpenFiles(const QStringList& paths) {
+  PageControl1->setCurrentWidget(TabSheet1);
+  Memo1->setFocus();
+  FilesDropped(paths);
 }
 
 void TForm1::FilesDropped(const QStringList& paths) {

@@ -20,6 +20,10 @@ class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
 
+  // Files named when the program starts: the first into Log A, exactly as a drop with the
+  // focus in Log A, so that a second goes into Log B and the two are compared.
+  void OpenFiles(const QStringList& paths);
+
   // The controls, for tests.
   QToolButton* compareButton() const { return ToolButton1; }
   QToolButton* clearButton() const { return ToolButton2; }
@@ -57,6 +61,8 @@ class TForm1 : public QWidget {
   void SetCompareImage(int image);
   void SetLogsReadOnly(bool readOnly);
   void PumpEvents();
+  // Carries out a Clear or a closing asked for during the run that has just ended; true if so.
+  bool FinishPendingRequests();
   FocusedLog focusedLog() const;
   // Replaces the log's text with the file's; false, after the error box, when it cannot.
   bool LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet);

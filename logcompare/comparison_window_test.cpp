@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -15,9 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "message_box.h"
 #include "record_matching.h"
@@ -124,7 +129,10 @@ class LogcompareWindow : public ::testing::Test {
 
 TEST_F(LogcompareWindow, StartsEmptyWithLogAInFront) {
   EXPECT_EQ(form_.windowTitle(), "Morvek Statistika");
-  EXPECT_EQ(form_.size(), QSize(544, 375));
+  // 544 x 375 with the frame: 4-pixel borders and a 19-pixel caption, centred as a whole.
+  const QRect frame(form_.pos(), form_.size() + QSize(2 * 4, 2 * 4 + 19));
+  EXPECT_EQ(frame.size(), QSize(544, 375));
+  EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
   EXPECT_EQ(form_.compareButton()->toolTip(), "Compare");
   EXPECT_EQ(form_.pages()->currentIndex(), 0);
   EXPECT_EQ(form_.focusWidget(), form_.logA());
@@ -179,17 +187,91 @@ TEST_F(LogcompareWindow, ADropWithTheFocusOutsideTheLogsChangesNothing) {
   }
 }
 
-TEST_F(LogcompareWindow, AFileThatCannotBeOpenedKeepsTheLogAndStopsTheDrop) {
+TEST_F(LogcompareWindow, AFileThatCannotBeReadKeepsTheLogAndStopsTheDrop) {
   loadExample();
-  focusLogA();
   const QString missing = folder_.filePath("missing.log");
-  drop({missing, writeFile("b2.log", kLogB)});
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {missing, "Cannot open file " + missing.toStdString() + "."},
+      {"/proc/self/mem", "Failed to Load Stream."},  // opens, but reading fails
+  };
+  for (const auto& [path, message] : cases) {
+    focusLogA();
+    drop({path, writeFile("b2.log", kLogB)});
+    const auto shown = platform::takeShownMessages();
+    ASSERT_EQ(shown.size(), 1u) << message;
+    EXPECT_EQ(shown[0].text, message);
+    EXPECT_EQ(tabText(0), "a.log");
+    EXPECT_EQ(linesOf(form_.logA())[0], "start");
+    EXPECT_EQ(form_.result()->text().LineCount(), 0u);  // no comparison
+  }
+}
+
+// Lowers the limit of the process's address space to a little above what it uses now, for
+// as long as it lives, so that a large allocation fails as it would on a full machine.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(long long spareBytes) {
+    ::getrlimit(RLIMIT_AS, &saved_);
+    long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + spareBytes);
+    ::setrlimit(RLIMIT_AS, &lowered);
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(LogcompareWindow, AFileTooLargeForMemoryIsReportedAndTheLogKept) {
+#ifdef KIT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#endif
+  loadExample();
+  QFile huge(folder_.filePath("huge.log"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(qint64{64} << 30));  // sparse: takes no room on the disk
+  huge.close();
+  focusLogA();
+  {
+    const AddressSpaceLimit limit(qint64{256} << 20);
+    drop({huge.fileName(), writeFile("b2.log", kLogB)});
+  }
   const auto shown = platform::takeShownMessages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "Cannot open file " + missing.toStdString() + ".");
+  EXPECT_EQ(shown[0].text, "Out of memory.");
   EXPECT_EQ(tabText(0), "a.log");
   EXPECT_EQ(linesOf(form_.logA())[0], "start");
-  EXPECT_EQ(form_.result()->text().LineCount(), 0u);  // no comparison
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+
+  form_.compareButton()->click();  // the window goes on working
+  EXPECT_EQ(linesOf(form_.result()), exampleResult());
+}
+
+TEST_F(LogcompareWindow, FilesFromTheCommandLineLoadAsADropOnLogA) {
+  form_.pages()->setCurrentIndex(2);
+  form_.result()->setFocus();
+  form_.OpenFiles({writeFile("one.log", kLogA)});
+  EXPECT_EQ(tabText(0), "one.log");
+  EXPECT_EQ(linesOf(form_.logA())[0], "start");
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+
+  form_.OpenFiles({writeFile("a.log", kLogA), writeFile("b.log", kLogB)});
+  EXPECT_EQ(tabText(1), "b.log");
+  EXPECT_EQ(linesOf(form_.result()), exampleResult());
+  EXPECT_EQ(form_.pages()->currentIndex(), 2);
 }
 
 TEST_F(LogcompareWindow, CompareWithASixLineLogChangesNothing) {
@@ -242,7 +324,8 @@ TEST_F(LogcompareWindow, SaveAddsTxtAndWritesTheResultWithCrLf) {
     return std::optional<QString>(typed);
   });
   form_.saveButton()->click();
-  EXPECT_EQ(asked.filters, QStringList{"All files (*.*)"});
+  // Qt lists by the pattern in the last brackets, so names without a dot are listed too.
+  EXPECT_EQ(asked.filters, QStringList{"All files (*.*) (*)"});
   EXPECT_EQ(asked.defaultSuffix, "txt");
   EXPECT_TRUE(asked.confirmOverwrite);
   EXPECT_TRUE(asked.proposedName.isEmpty());
@@ -337,6 +420,25 @@ TEST_F(LogcompareRunningWindow, ADropDuringARunIsRefused) {
   EXPECT_EQ(tabText(0), "long-a.log");
   EXPECT_EQ(linesOf(form_.logA()).size(), 200000u);
   EXPECT_EQ(linesOf(form_.result()).back().substr(0, 18), logcompare::kRecordCountPrefix);
+}
+
+TEST_F(LogcompareRunningWindow, RunningOutOfMemoryWhileComparingEndsTheRunCleanly) {
+#ifdef KIT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#endif
+  loadLongLogs();
+  {
+    // The result of 200,000 blocks needs tens of megabytes.
+    const AddressSpaceLimit limit(qint64{4} << 20);
+    form_.compareButton()->click();
+  }
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Out of memory.");
+  EXPECT_FALSE(form_.isComparing());
+  EXPECT_FALSE(form_.logA()->isReadOnly());
+  EXPECT_EQ(form_.result()->text().LineCount(), 0u);
+  EXPECT_EQ(linesOf(form_.logA()).size(), 200000u);
 }
 
 TEST_F(LogcompareRunningWindow, ClosingDuringARunEndsItAndThenCloses) {

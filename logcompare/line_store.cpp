@@ -1,11 +1,64 @@
 #include "line_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace logcompare {
+namespace {
 
-LineStore::LineStore() : rows_{RowRef{0, 0}} {}
+// The end of the row that starts at `from`: the first CR or LF, or the end of `bytes`.
+std::size_t RowEnd(std::string_view bytes, std::size_t from) {
+  const std::size_t end = bytes.find_first_of("\r\n", from);
+  return end == std::string_view::npos ? bytes.size() : end;
+}
+
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+// Calls `found` with the position of every CR and LF in `text`, in order. Sixty-four bytes are
+// looked at in one step, which is what makes loading a log cost about as much as reading it.
+template <typename Found>
+void ForEachLineBreakByte(std::string_view text, Found found) {
+  const char* const bytes = text.data();
+  std::size_t base = 0;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; base + 64 <= text.size(); base += 64) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + 16 * part));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
+              << (16 * part);
+    }
+    while (mask != 0) {
+      found(base + static_cast<std::size_t>(std::countr_zero(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; base < text.size(); ++base) {
+    if (bytes[base] == '\r' || bytes[base] == '\n') found(base);
+  }
+}
+
+}  // namespace
+
+LineStore::LineStore() : rows_{MakeRef(false, 0, 0)} {}
+
+LineStore::RowRef LineStore::MakeRef(bool edited, std::size_t offset, std::size_t length) {
+  // Texts of half a terabyte and more are beyond what this store can point into.
+  if (offset >= kOffsetLimit) throw std::bad_alloc();
+  const RowRef field = std::min<RowRef>(length, kLongRow);
+  return (edited ? kEditedBit : 0) | (static_cast<RowRef>(offset) << kLengthBits) | field;
+}
 
 LineStore LineStore::FromBytes(std::string bytes) {
   return FromBlock(ByteBlock(std::move(bytes)));
@@ -16,43 +69,34 @@ LineStore LineStore::FromBlock(ByteBlock bytes) {
   store.loaded_ = std::move(bytes);
   store.rows_.clear();
   const std::string_view text = store.loaded_.View();
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
+  const std::size_t size = text.size();
   // One row per LF is exact for LF and CR LF files, and only a first guess for CR files.
-  store.rows_.reserve(static_cast<std::size_t>(std::count(begin, end, '\n')) + 1);
+  store.rows_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
 
-  // Both searches run over many bytes at a time; the next LF is kept until it is passed.
-  const auto find = [end](const char* from, const char* to, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
-    return found != nullptr ? static_cast<const char*>(found) : end;
-  };
-  const char* rowStart = begin;
-  const char* nextLf = find(begin, end, '\n');
-  while (rowStart < end) {
-    if (nextLf < rowStart) nextLf = find(rowStart, end, '\n');
-    const char* lineEnd = find(rowStart, nextLf, '\r');
-    if (lineEnd == end) lineEnd = nextLf;
-    if (lineEnd == end) break;
-    store.rows_.push_back({static_cast<std::uint64_t>(rowStart - begin),
-                           static_cast<std::uint64_t>(lineEnd - rowStart)});
-    const bool crLf = *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n';
-    rowStart = lineEnd + (crLf ? 2 : 1);
-  }
-  store.rows_.push_back(
-      {static_cast<std::uint64_t>(rowStart - begin), static_cast<std::uint64_t>(end - rowStart)});
+  std::size_t rowStart = 0;
+  std::size_t lfOfCrLf = kNoPosition;  // the LF after a CR that has ended a row already
+  ForEachLineBreakByte(text, [&](std::size_t at) {
+    if (at == lfOfCrLf) return;
+    store.rows_.push_back(MakeRef(false, rowStart, at - rowStart));
+    const bool crLf = text[at] == '\r' && at + 1 < size && text[at + 1] == '\n';
+    if (crLf) lfOfCrLf = at + 1;
+    rowStart = at + (crLf ? 2 : 1);
+  });
+  store.rows_.push_back(MakeRef(false, rowStart, size - rowStart));
   return store;
 }
 
 std::string_view LineStore::Row(std::size_t row) const {
-  const RowRef& ref = rows_[row];
-  if (ref.offset & kEditedBit) {
-    return std::string_view(edited_).substr(ref.offset & ~kEditedBit, ref.length);
-  }
-  return loaded_.View().substr(ref.offset, ref.length);
+  const RowRef ref = rows_[row];
+  const std::string_view bytes = (ref & kEditedBit) ? std::string_view(edited_) : loaded_.View();
+  const std::size_t offset = static_cast<std::size_t>((ref & ~kEditedBit) >> kLengthBits);
+  std::size_t length = static_cast<std::size_t>(ref & kLongRow);
+  if (length == kLongRow) length = RowEnd(bytes, offset) - offset;
+  return bytes.substr(offset, length);
 }
 
 std::size_t LineStore::LineCount() const {
-  return rows_.back().length == 0 ? rows_.size() - 1 : rows_.size();
+  return EndsWithBreak() ? rows_.size() - 1 : rows_.size();
 }
 
 std::string_view LineStore::LineAt(std::size_t index) const {
@@ -60,14 +104,19 @@ std::string_view LineStore::LineAt(std::size_t index) const {
 }
 
 LineStore::RowRef LineStore::StoreEdited(std::string_view text) {
-  const RowRef ref{edited_.size() | kEditedBit, text.size()};
+  const RowRef ref = MakeRef(true, edited_.size(), text.size());
   edited_.append(text);
-  liveEditedBytes_ += text.size();
+  edited_.push_back('\n');
+  liveEditedBytes_ += text.size() + 1;
   return ref;
 }
 
-std::size_t LineStore::EditedBytes(const RowRef& ref) const {
-  return (ref.offset & kEditedBit) ? ref.length : 0;
+std::size_t LineStore::EditedBytes(std::size_t row) const {
+  return (rows_[row] & kEditedBit) ? Row(row).size() + 1 : 0;
+}
+
+bool LineStore::EndsWithBreak() const {
+  return (rows_.back() & kLongRow) == 0;
 }
 
 void LineStore::CompactEdited() {
@@ -75,11 +124,13 @@ void LineStore::CompactEdited() {
   if (edited_.size() <= 2 * liveEditedBytes_ + kSlack) return;
   std::string compacted;
   compacted.reserve(liveEditedBytes_);
-  for (RowRef& ref : rows_) {
-    if (!(ref.offset & kEditedBit)) continue;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (!(rows_[row] & kEditedBit)) continue;
+    const std::string_view text = Row(row);
     const std::size_t offset = compacted.size();
-    compacted.append(edited_, ref.offset & ~kEditedBit, ref.length);
-    ref.offset = offset | kEditedBit;
+    compacted.append(text);
+    compacted.push_back('\n');
+    rows_[row] = MakeRef(true, offset, text.size());
   }
   edited_ = std::move(compacted);
 }
@@ -87,7 +138,7 @@ void LineStore::CompactEdited() {
 void LineStore::ReplaceRows(std::size_t first, std::size_t count,
                             const std::vector<std::string>& newRows) {
   for (std::size_t row = first; row < first + count; ++row) {
-    liveEditedBytes_ -= EditedBytes(rows_[row]);
+    liveEditedBytes_ -= EditedBytes(row);
   }
   std::vector<RowRef> refs;
   refs.reserve(newRows.size());
@@ -101,7 +152,7 @@ void LineStore::ReplaceRows(std::size_t first, std::size_t count,
   } else {
     rows_.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(count));
   }
-  if (rows_.empty()) rows_.push_back({0, 0});
+  if (rows_.empty()) rows_.push_back(MakeRef(false, 0, 0));
   CompactEdited();
 }
 
@@ -110,15 +161,15 @@ void LineStore::Clear() {
   edited_.clear();
   edited_.shrink_to_fit();
   liveEditedBytes_ = 0;
-  rows_.assign(1, RowRef{0, 0});
+  rows_.assign(1, MakeRef(false, 0, 0));
 }
 
 void LineStore::AppendLine(std::string_view line) {
   // The text gets a break after its last row first, unless it already ends with one.
-  if (rows_.back().length != 0) rows_.push_back({0, 0});
-  liveEditedBytes_ -= EditedBytes(rows_.back());
+  if (!EndsWithBreak()) rows_.push_back(MakeRef(false, 0, 0));
+  liveEditedBytes_ -= EditedBytes(rows_.size() - 1);
   rows_.back() = StoreEdited(line);
-  rows_.push_back({0, 0});
+  rows_.push_back(MakeRef(false, 0, 0));
 }
 
 }  // namespace logcompare

@@ -1,6 +1,7 @@
 #pragma once
 // The text of one page: single-byte rows as an editor shows them, stored without a copy per
-// row so that a log of a million lines costs little more than its bytes.
+// row, at eight bytes a row, so that a log of ten million lines costs little more than its
+// bytes.
 //
 // A text always has at least one row; the last row is what follows the last line break, so
 // a text that ends with a break has an empty last row. As a log, that empty last row is not
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "large_memory.h"
 
 #include "byte_block.h"
 #include "line_source.h"
@@ -40,21 +43,28 @@ class LineStore : public LineSource, public ResultList {
   void AppendLine(std::string_view line) override;
 
  private:
-  struct RowRef {
-    std::uint64_t offset;  // top bit set: into edited_, else into loaded_
-    std::uint64_t length;
-  };
-  static constexpr std::uint64_t kEditedBit = std::uint64_t{1} << 63;
+  // Where a row's bytes are: the top bit tells edited_ from loaded_, then 39 bits of offset
+  // and 24 of length. Rows too long for that field are measured by finding their end: no
+  // row holds a line break, and every row ends at one or at the end of its bytes.
+  using RowRef = std::uint64_t;
+  static constexpr RowRef kEditedBit = RowRef{1} << 63;
+  static constexpr int kLengthBits = 24;
+  static constexpr RowRef kLongRow = (RowRef{1} << kLengthBits) - 1;
+  static constexpr RowRef kOffsetLimit = RowRef{1} << (63 - kLengthBits);
+  static RowRef MakeRef(bool edited, std::size_t offset, std::size_t length);
 
   RowRef StoreEdited(std::string_view text);
-  std::size_t EditedBytes(const RowRef& ref) const;
+  // The bytes of edited_ that the row uses, its LF included.
+  std::size_t EditedBytes(std::size_t row) const;
+  // Whether the last row is empty, so that the text ends with a line break (or is empty).
+  bool EndsWithBreak() const;
   // Drops the bytes of rows replaced since, once they outweigh the rows still in use.
   void CompactEdited();
 
   ByteBlock loaded_;                 // the bytes the text was created from, never changed
-  std::string edited_;               // rows written since, appended one after another
+  std::string edited_;               // rows written since, each followed by a LF
   std::size_t liveEditedBytes_ = 0;  // the part of edited_ that rows still refer to
-  std::vector<RowRef> rows_;
+  LargeVector<RowRef> rows_;
 };
 
 }  // namespace logcompare

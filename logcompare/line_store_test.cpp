@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,53 @@ TEST(LogcompareLineStore, SplitsBytesAtEveryKindOfLineBreak) {
   for (const Case& c : cases) {
     EXPECT_EQ(LinesOf(LineStore::FromBytes(c.bytes)), c.lines) << "bytes: " << c.bytes;
   }
+}
+
+// The plain rule, one byte at a time: CR LF, a lone CR and a lone LF each end a line.
+std::vector<std::string> SplitByteByByte(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(bytes[i]);
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TEST(LogcompareLineStore, BreaksAnywhereInLongTextsSplitAsByteByByte) {
+  // Breaks at every distance from each other, so that some fall on the edges of the blocks
+  // of bytes the splitter looks at together, CR LF pairs among them.
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\xD1', '\0'};
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    const std::size_t size = 1 + random() % 5000;
+    const auto breakEvery = 1 + random() % 80;
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes.push_back(random() % breakEvery == 0 ? alphabet[2 + random() % 2]
+                                                 : alphabet[(random() % 3 == 0) ? 4 + random() % 2
+                                                                                : random() % 2]);
+    }
+    EXPECT_EQ(LinesOf(LineStore::FromBytes(bytes)), SplitByteByByte(bytes)) << "round " << round;
+  }
+}
+
+TEST(LogcompareLineStore, RowsLongerThanTheirLengthFieldAreWhole) {
+  // Rows of 16 MiB and more are measured by finding their end.
+  const std::string huge(std::size_t{17} << 20, 'h');
+  LineStore store = LineStore::FromBytes("a\r\n" + huge + "\r\nb");
+  EXPECT_EQ(store.LineCount(), 3u);
+  EXPECT_EQ(store.LineAt(1).size(), huge.size());
+  store.ReplaceRows(2, 1, {huge + "!"});
+  store.AppendLine(huge);
+  EXPECT_EQ(store.LineAt(2).size(), huge.size() + 1);
+  EXPECT_EQ(store.LineAt(2).back(), '!');
+  EXPECT_EQ(store.LineAt(3), huge);
+  EXPECT_EQ(store.LineCount(), 4u);
 }
 
 TEST(LogcompareLineStore, LinesPastTheEndReadEmpty) {

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdio>
 
+#include "line_encoding.h"
+#include "message_box.h"
 #include "single_byte_codec.h"
 
 namespace {
@@ -14,53 +17,124 @@ namespace {
 constexpr std::size_t kTabStop = 8;
 constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
 
-// Display columns of `row` up to byte `end`.
-std::size_t displayColumn(std::string_view row, std::size_t end) {
-  end = std::min(end, row.size());
-  if (row.substr(0, end).find('\t') == std::string_view::npos) return end;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < end && i < row.size(); ++i) {
-    column = row[i] == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
+// A row as it is shown: UTF-8 or Windows-1251 (line_encoding.h), a character to a cell,
+// tabs to the next stop.
+class ShownRow {
+ public:
+  explicit ShownRow(std::string_view bytes) : bytes_(bytes), utf8_(logcompare::IsUtf8Row(bytes)) {}
+
+  std::size_t size() const { return bytes_.size(); }
+  std::size_t next(std::size_t at) const {
+    return std::min(bytes_.size(), at + logcompare::CharacterLength(bytes_, at, utf8_));
   }
+  std::size_t previous(std::size_t at) const {
+    return at == 0 ? 0 : logcompare::CharacterStart(bytes_, at - 1, utf8_);
+  }
+  std::size_t boundaryAtOrBefore(std::size_t at) const {
+    return logcompare::CharacterStart(bytes_, at, utf8_);
+  }
+
+  // Display columns up to byte `end`.
+  std::size_t column(std::size_t end) const {
+    end = std::min(end, bytes_.size());
+    const std::string_view head = bytes_.substr(0, end);
+    if (head.find('\t') == std::string_view::npos) {
+      if (!utf8_) return end;
+      return static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
+    }
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < end; i = next(i)) shown = after(shown, i);
+    return shown;
+  }
+
+  // The character boundary whose left edge is nearest to display column `wanted`.
+  std::size_t byteAtColumn(std::size_t wanted) const {
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < bytes_.size(); i = next(i)) {
+      const std::size_t following = after(shown, i);
+      if (wanted < following) return (wanted - shown) * 2 < following - shown ? i : next(i);
+      shown = following;
+    }
+    return bytes_.size();
+  }
+
+  // The text shown for display columns [first, last); a tab and a control character show as
+  // blanks.
+  QString slice(std::size_t first, std::size_t last) const {
+    QString shown;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < bytes_.size() && column < last; i = next(i)) {
+      const std::size_t following = after(column, i);
+      const bool blank = static_cast<unsigned char>(bytes_[i]) < 32;
+      for (std::size_t c = std::max(column, first); c < following && c < last; ++c) {
+        shown += blank ? QStringLiteral(" ") : text(i, next(i));
+      }
+      column = following;
+    }
+    return shown;
+  }
+
+  // The bytes from `from` to `to` as text.
+  QString text(std::size_t from, std::size_t to) const {
+    return decode(bytes_.substr(from, to - from));
+  }
+
+ private:
+  // The display column after the character at byte `at`, which starts at column `shown`.
+  std::size_t after(std::size_t shown, std::size_t at) const {
+    return bytes_[at] == '\t' ? (shown / kTabStop + 1) * kTabStop : shown + 1;
+  }
+  QString decode(std::string_view piece) const {
+    if (utf8_) return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+    return platform::decodeSingleByte(piece);
+  }
+
+  std::string_view bytes_;
+  bool utf8_;
+};
+
+// The text of a whole row as it is shown.
+QString shownText(std::string_view row) {
+  return ShownRow(row).text(0, row.size());
+}
+
+// Display columns of `row` counting every byte as a cell: never fewer than ShownRow::column,
+// and cheap enough to measure every row of a large log with.
+std::size_t byteColumns(std::string_view row) {
+  if (row.find('\t') == std::string_view::npos) return row.size();
+  std::size_t column = 0;
+  for (char byte : row) column = byte == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
   return column;
 }
 
-// The byte index whose left edge is nearest to display column `wanted`.
-std::size_t byteAtColumn(std::string_view row, std::size_t wanted) {
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const std::size_t next = row[i] == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
-    if (wanted < next) return (wanted - column) * 2 < next - column ? i : i + 1;
-    column = next;
+// The first character of `text` that has no Windows-1251 byte, else its first character
+// beyond ASCII: the one to name when a paste is refused.
+char32_t characterToName(const QString& text) {
+  const QList<uint> codes = text.toUcs4();
+  for (uint code : codes) {
+    if (code > 0xFFFF || !platform::isEncodable(QChar(static_cast<char16_t>(code)))) return code;
   }
-  return row.size();
+  for (uint code : codes) {
+    if (code >= 0x80) return code;
+  }
+  return codes.isEmpty() ? 0 : codes.front();
 }
 
-// The text shown for display columns [first, last) of `row`.
-QString visibleSlice(std::string_view row, std::size_t first, std::size_t last) {
-  QString shown;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < row.size() && column < last; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(row[i]);
-    const std::size_t next = byte == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
-    for (std::size_t c = std::max(column, first); c < next && c < last; ++c) {
-      shown += byte < 32 ? QChar(u' ') : platform::decodeByte(byte);
-    }
-    column = next;
-  }
-  return shown;
-}
-
-// Splits typed or pasted text at its line breaks; "a\n" gives "a" and "".
-std::vector<std::string> splitAtBreaks(std::string_view bytes) {
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char byte = bytes[i];
-    if (byte == '\r' || byte == '\n') {
-      if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+// Splits typed or pasted text, as bytes or as characters, at its line breaks; "a\n" gives "a"
+// and "".
+template <typename Piece, typename Text>
+std::vector<Piece> splitAtBreaks(const Text& text) {
+  std::vector<Piece> pieces(1);
+  const auto size = static_cast<std::size_t>(text.size());
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto unit = text[i];
+    if (unit == '\r' || unit == '\n') {
+      if (unit == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
       pieces.emplace_back();
     } else {
-      pieces.back().push_back(byte);
+      pieces.back().push_back(unit);
     }
   }
   return pieces;
@@ -115,7 +189,7 @@ void LineTextView::setReadOnly(bool readOnly) {
 void LineTextView::measureRowsFrom(std::size_t firstRow) {
   for (std::size_t row = firstRow; row < store_.RowCount(); ++row) {
     const std::string_view bytes = store_.Row(row);
-    widestRow_ = std::max(widestRow_, displayColumn(bytes, bytes.size()));
+    widestRow_ = std::max(widestRow_, byteColumns(bytes));
   }
   measuredRows_ = store_.RowCount();
 }
@@ -152,14 +226,14 @@ void LineTextView::updateScrollBars() {
 
 LineTextView::Position LineTextView::clamped(Position position) const {
   position.row = std::min(position.row, store_.RowCount() - 1);
-  position.column = std::min(position.column, store_.Row(position.row).size());
+  position.column = ShownRow(store_.Row(position.row)).boundaryAtOrBefore(position.column);
   return position;
 }
 
 void LineTextView::setCaret(Position position, bool keepAnchor) {
   caret_ = clamped(position);
   if (!keepAnchor) anchor_ = caret_;
-  wantedDisplayColumn_ = displayColumn(store_.Row(caret_.row), caret_.column);
+  wantedDisplayColumn_ = ShownRow(store_.Row(caret_.row)).column(caret_.column);
   ensureCaretVisible();
   viewport()->update();
 }
@@ -179,7 +253,7 @@ void LineTextView::ensureCaretVisible() {
 
   QScrollBar* horizontal = horizontalScrollBar();
   const long long x =
-      static_cast<long long>(displayColumn(store_.Row(caret_.row), caret_.column)) * cellWidth();
+      static_cast<long long>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cellWidth();
   const int width = viewport()->width();
   if (x < horizontal->value()) horizontal->setValue(static_cast<int>(x));
   if (x + cellWidth() > horizontal->value() + width) {
@@ -199,18 +273,21 @@ LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
   const int x = std::max(0, point.x() - kLeftMargin + horizontalScrollBar()->value());
   const auto column = static_cast<std::size_t>((x + cellWidth() / 2) / cellWidth());
   position.column =
-      std::min(byteAtColumn(store_.Row(position.row), column), store_.Row(position.row).size());
+      ShownRow(store_.Row(position.row)).byteAtColumn(column);
   return position;
 }
 
 LineTextView::Position LineTextView::stepLeft(Position position) const {
-  if (position.column > 0) return {position.row, position.column - 1};
+  if (position.column > 0) {
+    return {position.row, ShownRow(store_.Row(position.row)).previous(position.column)};
+  }
   if (position.row > 0) return {position.row - 1, store_.Row(position.row - 1).size()};
   return position;
 }
 
 LineTextView::Position LineTextView::stepRight(Position position) const {
-  if (position.column < store_.Row(position.row).size()) return {position.row, position.column + 1};
+  const std::string_view row = store_.Row(position.row);
+  if (position.column < row.size()) return {position.row, ShownRow(row).next(position.column)};
   if (position.row + 1 < store_.RowCount()) return {position.row + 1, 0};
   return position;
 }
@@ -219,7 +296,7 @@ LineTextView::Position LineTextView::stepVertically(Position position, long long
   const long long last = static_cast<long long>(store_.RowCount()) - 1;
   const long long row = std::clamp(static_cast<long long>(position.row) + rows, 0LL, last);
   const auto target = static_cast<std::size_t>(row);
-  return {target, byteAtColumn(store_.Row(target), wantedDisplayColumn_)};
+  return {target, ShownRow(store_.Row(target)).byteAtColumn(wantedDisplayColumn_)};
 }
 
 std::string LineTextView::selectedBytes() const {
@@ -236,18 +313,73 @@ std::string LineTextView::selectedBytes() const {
   return bytes;
 }
 
+QString LineTextView::selectedText() const {
+  const Position from = std::min(anchor_, caret_);
+  const Position to = std::max(anchor_, caret_);
+  QString text;
+  for (std::size_t row = from.row; row <= to.row; ++row) {
+    const std::string_view bytes = store_.Row(row);
+    const std::size_t begin = row == from.row ? from.column : 0;
+    const std::size_t end = row == to.row ? to.column : bytes.size();
+    text += ShownRow(bytes).text(begin, end);
+    if (row != to.row) text += u'\n';
+  }
+  return text;
+}
+
+bool LineTextView::insertText(const QString& typed) {
+  const Position from = std::min(anchor_, caret_);
+  const Position to = std::max(anchor_, caret_);
+  const std::string_view fromRow = store_.Row(from.row);
+  const std::string_view toRow = store_.Row(to.row);
+  const std::string prefix(fromRow.substr(0, from.column));
+  const std::string suffix(toRow.substr(to.column));
+
+  // What the user must see afterwards: the rows around the selection as they were shown,
+  // with the typed text in between.
+  std::vector<QString> expected = splitAtBreaks<QString>(typed);
+  expected.front().prepend(ShownRow(fromRow).text(0, from.column));
+  expected.back().append(ShownRow(toRow).text(to.column, toRow.size()));
+
+  // The line keeps its encoding; a line of ASCII alone takes Windows-1251 where that can hold
+  // the text, and UTF-8 where it cannot.
+  const std::string around = prefix + suffix;
+  const bool utf8Line = logcompare::IsUtf8Row(around);
+  const bool singleByteLine = !utf8Line && logcompare::HasHighByte(around);
+  std::vector<std::string> candidates;
+  if (!utf8Line && !platform::firstUnencodable(typed)) {
+    candidates.push_back(platform::encodeSingleByte(typed));
+  }
+  if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
+
+  for (const std::string& bytes : candidates) {
+    std::vector<std::string> rows = splitAtBreaks<std::string>(std::string_view(bytes));
+    rows.front().insert(0, prefix);
+    rows.back().append(suffix);
+    bool shownAsTyped = rows.size() == expected.size();
+    for (std::size_t k = 0; shownAsTyped && k < rows.size(); ++k) {
+      shownAsTyped = shownText(rows[k]) == expected[k];
+    }
+    if (shownAsTyped) {
+      replaceSelection(bytes);
+      return true;
+    }
+  }
+  return false;
+}
+
 void LineTextView::replaceSelection(std::string_view bytes) {
   const Position from = std::min(anchor_, caret_);
   const Position to = std::max(anchor_, caret_);
   const std::string prefix(store_.Row(from.row).substr(0, from.column));
   const std::string suffix(store_.Row(to.row).substr(to.column));
-  std::vector<std::string> rows = splitAtBreaks(bytes);
+  std::vector<std::string> rows = splitAtBreaks<std::string>(bytes);
   const std::size_t caretColumn = rows.back().size() + (rows.size() == 1 ? prefix.size() : 0);
   rows.front().insert(0, prefix);
   rows.back().append(suffix);
   const std::size_t newRows = rows.size();
   for (const std::string& row : rows)
-    widestRow_ = std::max(widestRow_, displayColumn(row, row.size()));
+    widestRow_ = std::max(widestRow_, byteColumns(row));
   store_.ReplaceRows(from.row, to.row - from.row + 1, rows);
   measuredRows_ = store_.RowCount();
   updateScrollBars();
@@ -305,14 +437,22 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
   }
   if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
     if (anchor_ != caret_) {
-      QGuiApplication::clipboard()->setText(platform::decodeSingleByte(selectedBytes()));
+      QGuiApplication::clipboard()->setText(selectedText());
       if (event == QKeySequence::Cut && !readOnly_) replaceSelection({});
     }
     return;
   }
   if (event == QKeySequence::Paste) {
-    if (!readOnly_)
-      replaceSelection(platform::encodeSingleByte(QGuiApplication::clipboard()->text()));
+    if (readOnly_) return;
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!insertText(pasted)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characterToName(pasted)));
+      platform::showMessage(this, platform::MessageKind::Warning,
+                            platform::encodeSingleByte(QCoreApplication::applicationName()),
+                            std::string("Not pasted: the character ") + name +
+                                " cannot be stored in this line.");
+    }
     return;
   }
   if (moveByKey(event)) return;
@@ -334,7 +474,8 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
     return c.unicode() >= 32 && c.unicode() != 127;
   });
   if (printable && !(event->modifiers() & Qt::ControlModifier)) {
-    if (!readOnly_) replaceSelection(platform::encodeSingleByte(typed));
+    // A character this line cannot store does nothing.
+    if (!readOnly_) insertText(typed);
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
@@ -415,16 +556,16 @@ void LineTextView::paintEvent(QPaintEvent*) {
   const std::size_t first = firstVisibleRow();
   const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 1;
   for (std::size_t row = first; row < store_.RowCount() && row < first + rows; ++row) {
-    const std::string_view bytes = store_.Row(row);
+    const ShownRow bytes(store_.Row(row));
     const int top = static_cast<int>(row - first) * height;
-    const QString shown = visibleSlice(bytes, firstColumn, lastColumn);
+    const QString shown = bytes.slice(firstColumn, lastColumn);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(textLeft, top + ascent, shown);
     if (from != to && row >= from.row && row <= to.row) {
-      const std::size_t begin = row == from.row ? displayColumn(bytes, from.column) : 0;
+      const std::size_t begin = row == from.row ? bytes.column(from.column) : 0;
       // A selected line break shows as one selected cell after the row's text.
       const std::size_t end =
-          row == to.row ? displayColumn(bytes, to.column) : displayColumn(bytes, bytes.size()) + 1;
+          row == to.row ? bytes.column(to.column) : bytes.column(bytes.size()) + 1;
       const QRect band(static_cast<int>(begin) * cell - xOffset, top,
                        static_cast<int>(end - begin) * cell, height);
       painter.fillRect(band, selectionColour);
@@ -437,7 +578,7 @@ void LineTextView::paintEvent(QPaintEvent*) {
   }
   if (hasFocus() && caret_.row >= first && caret_.row < first + rows) {
     const int x =
-        static_cast<int>(displayColumn(store_.Row(caret_.row), caret_.column)) * cell - xOffset;
+        static_cast<int>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cell - xOffset;
     const int top = static_cast<int>(caret_.row - first) * height;
     painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
   }

@@ -1,8 +1,8 @@
 #pragma once
 // An editable plain-text area over a LineStore: it paints only the rows in view, straight from
-// the stored bytes, so a log of a million lines loads and scrolls at once. One byte is one
-// character of the kit's single-byte mapping; there is no wrapping, and tabs stop every eight
-// columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
+// the stored bytes, so a log of a million lines loads and scrolls at once. Each row is shown
+// as UTF-8 or as Windows-1251 by its own bytes (line_encoding.h), a character to a cell; there
+// is no wrapping, and tabs stop every eight columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
 // and paste, unless the area is read-only.
 
 #include <QAbstractScrollArea>
@@ -47,8 +47,13 @@ class LineTextView : public QAbstractScrollArea {
 
   // The selected bytes, rows joined by LF.
   std::string selectedBytes() const;
+  // The selection as shown, rows joined by LF.
+  QString selectedText() const;
   // Replaces the selection with `bytes`, which may hold line breaks (CR LF, CR or LF).
   void replaceSelection(std::string_view bytes);
+  // Replaces the selection with typed or pasted text, stored in the encoding of the line it
+  // goes into; false, with nothing changed, when that line cannot store it as it is.
+  bool insertText(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

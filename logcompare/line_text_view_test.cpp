@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "message_box.h"
+
 namespace {
 
 using Rows = std::vector<std::string>;
@@ -131,6 +133,75 @@ TEST_F(LogcompareTextView, EditingKeysChangeRowsAndCaret) {
     EXPECT_EQ(rowsOf(view_), c.rows) << c.name;
     EXPECT_EQ(view_.caret(), c.caret) << c.name;
   }
+}
+
+// Each line keeps its encoding: UTF-8 where it is valid UTF-8 beyond ASCII, else Windows-1251;
+// a line of ASCII alone takes Windows-1251 where that holds the text, and UTF-8 where not.
+TEST_F(LogcompareTextView, TypedCharactersAreStoredInTheirLinesEncodingOrNotAtAll) {
+  const QString uUmlaut = QString::fromUtf8("\xC3\xBC");
+  const QString zhe = QString::fromUtf8("\xD0\xB6");
+  const struct {
+    const char* name;
+    std::string text;
+    Position start;
+    QString typed;
+    Rows rows;
+  } cases[] = {
+      {"u-umlaut into a Windows-1251 line does nothing", "\xE6", {0, 1}, uUmlaut, {"\xE6"}},
+      {"u-umlaut into an ASCII line is UTF-8", "TEXT ", {0, 5}, uUmlaut, {"TEXT \xC3\xBC"}},
+      {"zhe into a UTF-8 line is UTF-8", "\xC3\xBC", {0, 2}, zhe, {"\xC3\xBC\xD0\xB6"}},
+      {"zhe into an ASCII line is Windows-1251", "ab", {0, 1}, zhe, {"a\xE6" "b"}},
+      // D0 B0 would read as one UTF-8 letter instead of the two shown before.
+      {"a key that would turn the line into UTF-8 does nothing", "\xD0", {0, 1},
+       QString::fromUtf8("\xC2\xB0"), {"\xD0"}},
+  };
+  for (const auto& c : cases) {
+    load(c.text);
+    view_.setCaret(c.start);
+    typeUnicode(c.typed);
+    EXPECT_EQ(rowsOf(view_), c.rows) << c.name;
+  }
+}
+
+TEST_F(LogcompareTextView, AUtf8LineIsShownCopiedAndEditedByCharacter) {
+  load("a\xC3\xBC\xE2\x82\xAC" "b\n\xC6\xE0");  // "aü€b" in UTF-8, "Жа" in Windows-1251
+  press(Qt::Key_Right);
+  press(Qt::Key_Right);
+  EXPECT_EQ(view_.caret(), (Position{0, 3}));  // after the two bytes of ü
+  press(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectedBytes(), "\xE2\x82\xAC");
+  press(Qt::Key_Left);
+  press(Qt::Key_Backspace);
+  EXPECT_EQ(rowsOf(view_), (Rows{"a\xE2\x82\xAC" "b", "\xC6\xE0"}));
+
+  view_.setCaret({0, 0});
+  view_.setCaret({1, 2}, true);
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("a\xE2\x82\xAC" "b\n\xD0\x96\xD0\xB0"));
+  // A click lands between characters, never inside one.
+  const int cell = view_.fontMetrics().horizontalAdvance(QLatin1Char('x'));
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(3 + 2 * cell, view_.fontMetrics().height() / 2));
+  EXPECT_EQ(view_.caret(), (Position{0, 4}));
+}
+
+TEST_F(LogcompareTextView, APasteThatALineCannotStoreIsRefusedByName) {
+  platform::takeShownMessages();
+  load("TEXT \xE6");
+  press(Qt::Key_End);
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("1 \xC3\xB6"));  // ö
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(rowsOf(view_), Rows{"TEXT \xE6"});
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Not pasted: the character U+00F6 cannot be stored in this line.");
+
+  load("TEXT ");
+  press(Qt::Key_End);
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(rowsOf(view_), Rows{"TEXT 1 \xC3\xB6"});
+  EXPECT_TRUE(platform::takeShownMessages().empty());
 }
 
 TEST_F(LogcompareTextView, ReadOnlyAllowsMovingAndCopyingButNotEditing) {

@@ -1,16 +1,33 @@
 #pragma once
 // Reading a log file and writing a result file, byte for byte.
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "line_source.h"
 #include "line_store.h"
 
 namespace logcompare {
 
-// The file's text, split into rows; nothing when the file cannot be opened or read.
-std::optional<LineStore> LoadLogFile(const std::string& path);
+enum class LoadOutcome { Loaded, CannotOpen, ReadFailed };
+
+struct LoadedLog {
+  LoadOutcome outcome = LoadOutcome::Loaded;
+  LineStore text;  // the file's text split into rows; empty unless loaded
+};
+
+// How a file's bytes come into memory: read into a block of their own, or mapped (for a run
+// that ends soon after: see ByteBlock::MapFile).
+enum class LoadMethod { Read, Map };
+
+// Reads the whole file; std::bad_alloc when it does not fit into memory.
+LoadedLog LoadLogFile(const std::string& path, LoadMethod method = LoadMethod::Read);
+
+// What the user is told when a load fails, without the closing full stop.
+std::string LoadFailureText(LoadOutcome outcome, std::string_view path);
+
+// What the user is told when memory runs out, without the closing full stop.
+inline constexpr std::string_view kOutOfMemoryText = "Out of memory";
 
 enum class SaveOutcome { Saved, CannotCreate, WriteFailed };
 

@@ -38,11 +38,11 @@ class LogcompareLogFile : public ::testing::Test {
 TEST_F(LogcompareLogFile, SavedLinesReadBackByteForByte) {
   const std::string original = std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\rlast\n";
   WriteBytes(PathOf("in.log"), original);
-  const auto loaded = LoadLogFile(PathOf("in.log"));
-  ASSERT_TRUE(loaded.has_value());
-  ASSERT_EQ(loaded->LineCount(), 3u);
+  const LoadedLog loaded = LoadLogFile(PathOf("in.log"));
+  ASSERT_EQ(loaded.outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(loaded.text.LineCount(), 3u);
 
-  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), *loaded), SaveOutcome::Saved);
+  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), loaded.text), SaveOutcome::Saved);
   EXPECT_EQ(ReadBytes(PathOf("out.txt")),
             std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\r\nlast\r\n");
 }
@@ -58,14 +58,14 @@ TEST_F(LogcompareLogFile, LargeFilesSplitLikeTheirBytes) {
   }
   bytes += "no break at the end";
   WriteBytes(PathOf("large.log"), bytes);
-  const auto loaded = LoadLogFile(PathOf("large.log"));
-  ASSERT_TRUE(loaded.has_value());
+  const LoadedLog loaded = LoadLogFile(PathOf("large.log"));
+  ASSERT_EQ(loaded.outcome, LoadOutcome::Loaded);
   const LineStore expected = LineStore::FromBytes(bytes);
-  ASSERT_EQ(loaded->LineCount(), expected.LineCount());
+  ASSERT_EQ(loaded.text.LineCount(), expected.LineCount());
   for (std::size_t i = 0; i < expected.LineCount(); ++i) {
-    ASSERT_EQ(loaded->LineAt(i), expected.LineAt(i)) << "line " << i;
+    ASSERT_EQ(loaded.text.LineAt(i), expected.LineAt(i)) << "line " << i;
   }
-  EXPECT_EQ(loaded->LineAt(expected.LineCount() - 1), "no break at the end");
+  EXPECT_EQ(loaded.text.LineAt(expected.LineCount() - 1), "no break at the end");
 }
 
 TEST_F(LogcompareLogFile, SavingReplacesAnExistingFile) {
@@ -75,8 +75,11 @@ TEST_F(LogcompareLogFile, SavingReplacesAnExistingFile) {
 }
 
 TEST_F(LogcompareLogFile, FailuresAreReportedNotHidden) {
-  EXPECT_FALSE(LoadLogFile(PathOf("missing.log")).has_value());
-  EXPECT_FALSE(LoadLogFile(folder_.string()).has_value());  // a folder is no log
+  EXPECT_EQ(LoadLogFile(PathOf("missing.log")).outcome, LoadOutcome::CannotOpen);
+  EXPECT_EQ(LoadLogFile(folder_.string()).outcome, LoadOutcome::CannotOpen);  // no log
+  EXPECT_EQ(LoadLogFile("/proc/self/mem").outcome, LoadOutcome::ReadFailed);  // opens, no read
+  // A file of the system that tells no size is read to its end all the same.
+  EXPECT_GT(LoadLogFile("/proc/self/status").text.LineCount(), 5u);
 
   const LineStore lines = LineStore::FromBytes("a\nb\n");
   EXPECT_EQ(SaveLinesWithCrLf(PathOf("no/such/folder.txt"), lines), SaveOutcome::CannotCreate);

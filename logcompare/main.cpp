@@ -1,17 +1,28 @@
 // logcompare: finds the record lines of one text log in another.
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app_startup.h"
+#include "command_line.h"
 #include "comparison_window.h"
 
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+  if (!logcompare::NeedsWindow(argc, argv)) {
+    const QCoreApplication app(argc, argv);
+    return logcompare::RunPrint(logcompare::ParseCommandLine(app));
+  }
   platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
+  const logcompare::CommandLine commandLine = logcompare::ParseCommandLine(app);
   TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);
+  if (!commandLine.files.isEmpty()) {
+    QTimer::singleShot(0, &window, [&] { window.OpenFiles(commandLine.files); });
+  }
   return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <string_view>
+#include <vector>
 
 #include "record_matching.h"
 
@@ -32,7 +33,6 @@ bool SameTriple(const LineSource& a, std::size_t atA, const LineSource& b, std::
 bool RecordIndex::Build(const LineSource& log, std::size_t count,
                         const std::function<bool()>& stopCheck) {
   log_ = &log;
-  next_.assign(count, kNone);
 
   // Only record lines are indexed: a lookup is always for a record line.
   std::vector<bool> isRecord(count);
@@ -44,15 +44,18 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
   }
   slots_.assign(std::bit_ceil(2 * records + 2), Slot{});
 
-  // From the last place back, so that each group's chain comes out in ascending order.
-  for (std::size_t j = count; j-- > 0;) {
+  for (std::size_t j = 0; j < count; ++j) {
     if (stopCheck()) return false;
+    if (j + kPrefetchLines < count && isRecord[j + kPrefetchLines]) {
+      Prefetch(log, j + kPrefetchLines);
+    }
     if (!isRecord[j]) continue;
     const std::uint64_t hash = HashTriple(log, j);
     Slot& slot = slots_[FindSlot(hash, log, j)];
-    slot.hash = hash;
-    next_[j] = slot.first;
-    slot.first = j;
+    if (slot.count++ == 0) {
+      slot.hash = hash;
+      slot.first = j;
+    }
   }
   return true;
 }
@@ -62,14 +65,19 @@ std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source,
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const Slot& slot = slots_[s];
-    if (slot.first == kNone) return s;
+    if (slot.first == kEmpty) return s;
     if (slot.hash == hash && SameTriple(*log_, slot.first, source, at)) return s;
   }
 }
 
-std::size_t RecordIndex::FirstMatch(const LineSource& other, std::size_t at) const {
-  if (slots_.empty()) return kNone;
-  return slots_[FindSlot(HashTriple(other, at), other, at)].first;
+void RecordIndex::Prefetch(const LineSource& other, std::size_t at) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[HashTriple(other, at) & (slots_.size() - 1)]);
+}
+
+std::size_t RecordIndex::MatchCount(const LineSource& other, std::size_t at) const {
+  if (slots_.empty()) return 0;
+  return slots_[FindSlot(HashTriple(other, at), other, at)].count;
 }
 
 }  // namespace logcompare

@@ -97,10 +97,12 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
 
   for (std::size_t i = 0; i < countA; ++i) {
     if (pacer.StepAndCheckStop()) return;
+    const std::size_t ahead = i + RecordIndex::kPrefetchLines;
+    if (ahead < countA && IsRecordLine(logA.LineAt(ahead))) index.Prefetch(logA, ahead);
     if (!IsRecordLine(logA.LineAt(i))) continue;
     ++run.RecordCount;
-    for (std::size_t j = index.FirstMatch(logA, i); j != RecordIndex::kNone;
-         j = index.NextMatch(j)) {
+    const std::size_t hits = index.MatchCount(logA, i);
+    for (std::size_t hit = 0; hit < hits; ++hit) {
       if (pacer.StepAndCheckStop()) return;
       run_steps::WriteBlock(run, logA, i, result);
     }

@@ -1,0 +1,157 @@
+// Two generated logs of ten million lines (or as many as asked), compared (a) in phases as the
+// window does it: load both, compare into a result page, save the page; and (b) as a whole by
+// `logcompare --print`, whose output must equal the saved page byte for byte. Each measured run
+// is a child process of its own, so its peak resident memory is its own.
+//
+//   bench_logcompare_print [lines] [folder] [runs of --print]
+//   (defaults: 10000000, /tmp/logcompare_bench_LINES, 3)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "generated_logs.h"
+#include "line_store.h"
+#include "log_file.h"
+#include "record_matching.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's own CPU time so far.
+double cpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs `work` in a child process; its exit status, wall time and peak resident memory (MB).
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  double peakMegabytes = 0;
+  double cpuSeconds = 0;  // user and system time: on a busy machine, what the run itself cost
+};
+
+template <typename Work>
+ChildRun inChild(Work work) {
+  std::fflush(stdout);
+  const Clock::time_point start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int status = work();
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
+  ChildRun run;
+  struct rusage usage {};
+  int status = 0;
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return run;
+  run.seconds = secondsSince(start);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return run;
+}
+
+// The window's way: load both logs, compare into a result page, save the page.
+int phasesAsTheWindow(const fs::path& a, const fs::path& b, const fs::path& result) {
+  double start = cpuSeconds();
+  const logcompare::LoadedLog logA = logcompare::LoadLogFile(a.string());
+  const logcompare::LoadedLog logB = logcompare::LoadLogFile(b.string());
+  if (logA.outcome != logcompare::LoadOutcome::Loaded ||
+      logB.outcome != logcompare::LoadOutcome::Loaded) {
+    return 2;
+  }
+  const double load = cpuSeconds() - start;
+  start = cpuSeconds();
+  logcompare::LineStore page;
+  logcompare::ComparisonRun run;
+  logcompare::CompareLogs(run, logA.text, logB.text, page);
+  const double compare = cpuSeconds() - start;
+  start = cpuSeconds();
+  if (logcompare::SaveLinesWithCrLf(result.string(), page) != logcompare::SaveOutcome::Saved) {
+    return 2;
+  }
+  const double save = cpuSeconds() - start;
+  std::printf("  CPU time: load %.2f s, compare %.2f s, save %.2f s; %zu blocks, %zu records\n",
+              load, compare, save, run.MatchCount, run.RecordCount);
+  return 0;
+}
+
+bool sameBytes(const fs::path& x, const fs::path& y) {
+  std::ifstream first(x, std::ios::binary);
+  std::ifstream second(y, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(first), {},
+                    std::istreambuf_iterator<char>(second), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t lines = argc > 1 ? std::stoull(argv[1]) : 10'000'000;
+  const fs::path folder = argc > 2 ? fs::path(argv[2])
+                                   : fs::temp_directory_path() /
+                                         ("logcompare_bench_" + std::to_string(lines));
+  const fs::path a = folder / "a.log";
+  const fs::path b = folder / "b.log";
+  fs::create_directories(folder);
+  if (!fs::exists(a) || !fs::exists(b)) {
+    std::printf("writing %zu-line logs into %s\n", lines, folder.c_str());
+    std::ofstream fileA(a, std::ios::binary);
+    std::ofstream fileB(b, std::ios::binary);
+    bench_logs::writeLogs(lines, fileA, fileB);
+  }
+  const double files = static_cast<double>(fs::file_size(a) + fs::file_size(b)) / 1e6;
+  std::printf("logs: %.0f MB + %.0f MB = %.0f MB\n", static_cast<double>(fs::file_size(a)) / 1e6,
+              static_cast<double>(fs::file_size(b)) / 1e6, files);
+
+  const fs::path saved = folder / "saved.txt";
+  std::printf("as the window (load, compare into a page, save):\n");
+  const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved); });
+  std::printf("  whole %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+              window.seconds, window.cpuSeconds, window.peakMegabytes,
+              window.peakMegabytes / files, window.status);
+
+  const fs::path program = fs::canonical("/proc/self/exe").parent_path() / "logcompare";
+  const fs::path printed = folder / "printed.txt";
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  if (runs <= 0) return 0;
+  std::printf("%s --print (%d runs):\n", program.c_str(), runs);
+  for (int i = 0; i < runs; ++i) {
+    const ChildRun print = inChild([&] {
+      const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
+      ::execl(program.c_str(), program.c_str(), "--print", a.c_str(), b.c_str(),
+              static_cast<char*>(nullptr));
+      return 127;
+    });
+    std::printf("  %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+                print.seconds, print.cpuSeconds, print.peakMegabytes, print.peakMegabytes / files,
+                print.status);
+  }
+  const bool same = sameBytes(saved, printed);
+  std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
+              static_cast<double>(fs::file_size(printed)) / 1e6);
+  return same ? 0 : 1;
+}

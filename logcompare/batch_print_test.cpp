@@ -1,0 +1,149 @@
+#include "batch_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "line_store.h"
+#include "log_file.h"
+#include "record_matching.h"
+
+namespace logcompare {
+namespace {
+
+// The worked example: three hits, three record lines.
+const char kLogA[] = "start\r\nTEXT 01\r\na\r\nb\r\nc\r\ntext 02\r\nd\r\ne\r\nTEXT 03\r\n";
+const char kLogB[] = "TEXT 01\r\na\r\nb\r\nTEXT 02\r\nd\r\ne\r\nTEXT 01\r\na\r\nb\r\nTEXT 03\r\n";
+
+class LogcompareBatchPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("logcompare_batch_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    errors_ = std::tmpfile();
+    ASSERT_NE(errors_, nullptr);
+  }
+  void TearDown() override {
+    std::fclose(errors_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = (folder_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Errors() {
+    std::fflush(errors_);
+    std::rewind(errors_);
+    std::string text;
+    for (int c; (c = std::fgetc(errors_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+  // Runs a print into a file; its exit status, and the file's bytes in `printed`.
+  int Print(const std::string& pathA, const std::string& pathB, std::string& printed) {
+    const std::string outPath = (folder_ / "printed.txt").string();
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(out, 0);
+    const int status = PrintComparison(pathA, pathB, out, errors_);
+    ::close(out);
+    printed = Read(outPath);
+    return status;
+  }
+
+  std::filesystem::path folder_;
+  std::FILE* errors_ = nullptr;
+};
+
+TEST_F(LogcompareBatchPrint, PrintsTheResultPageAsTheWindowSavesIt) {
+  const std::string a = Write("a.log", kLogA);
+  const std::string b = Write("b.log", kLogB);
+  std::string printed;
+  ASSERT_EQ(Print(a, b, printed), 0);
+  EXPECT_EQ(Errors(), "");
+
+  // The window's way: compare into a page, save the page.
+  LineStore page;
+  ComparisonRun run;
+  ASSERT_TRUE(CompareLogs(run, LoadLogFile(a).text, LoadLogFile(b).text, page));
+  const std::string saved = (folder_ / "saved.txt").string();
+  ASSERT_EQ(SaveLinesWithCrLf(saved, page), SaveOutcome::Saved);
+  EXPECT_EQ(printed, Read(saved));
+  EXPECT_EQ(printed.substr(0, 9), "TEXT 01\r\n");
+  EXPECT_NE(printed.find(std::string(kRecordCountPrefix) + "3\r\n"), std::string::npos);
+}
+
+TEST_F(LogcompareBatchPrint, ALogOfSixLinesPrintsNothing) {
+  std::string printed = "x";
+  EXPECT_EQ(Print(Write("a.log", kLogA), Write("six.log", "TEXT 1\na\nb\nc\nd\ne\n"), printed), 0);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LogcompareBatchPrint, AFileThatCannotBeReadGivesTheWindowsTextAndStatusTwo) {
+  const std::string a = Write("a.log", kLogA);
+  const std::string missing = (folder_ / "missing.log").string();
+  const struct {
+    std::string pathA, pathB, error;
+  } cases[] = {
+      {missing, a, "Cannot open file " + missing + ".\n"},
+      {a, missing, "Cannot open file " + missing + ".\n"},
+      {a, folder_.string(), "Cannot open file " + folder_.string() + ".\n"},
+      {a, "/proc/self/mem", "Failed to Load Stream.\n"},  // opens, but reading fails
+  };
+  for (const auto& c : cases) {
+    std::rewind(errors_);
+    ASSERT_EQ(::ftruncate(::fileno(errors_), 0), 0);
+    std::string printed = "x";
+    EXPECT_EQ(Print(c.pathA, c.pathB, printed), 2) << c.error;
+    EXPECT_EQ(printed, "") << c.error;
+    EXPECT_EQ(Errors(), c.error);
+  }
+}
+
+TEST_F(LogcompareBatchPrint, AFailedWriteIsReported) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(PrintComparison(Write("a.log", kLogA), Write("b.log", kLogB), full, errors_), 2);
+  ::close(full);
+  EXPECT_EQ(Errors(), "Failed to Save Stream.\n");
+}
+
+TEST_F(LogcompareBatchPrint, ATerminalGetsNoControlCharacters) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pty";
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+
+  const std::string record = "TEXT \x1b]0;title\x07 \xC2\x9B" "2J\tend";
+  const std::string a = Write("a.log", record + "\na\nb\nc\nd\ne\nf\n");
+  EXPECT_EQ(PrintComparison(a, a, terminal, errors_), 0);
+  ::close(terminal);
+  std::string shown;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, got);
+  ::close(master);
+  EXPECT_EQ(shown.substr(0, 26), "TEXT ?]0;title? ?2J\tend\r\na");
+}
+
+}  // namespace
+}  // namespace logcompare

@@ -1,0 +1,64 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <QCommandLineParser>
+#include <vector>
+
+namespace logcompare {
+namespace {
+
+TEST(LogcompareCommandLine, OnlyFilesNeedTheWindow) {
+  const struct {
+    std::vector<const char*> arguments;
+    bool window;
+  } cases[] = {
+      {{"logcompare"}, true},
+      {{"logcompare", "a.log", "b.log"}, true},
+      {{"logcompare", "-"}, true},  // a file named "-"
+      {{"logcompare", "--", "--print"}, true},
+      {{"logcompare", "--print", "a.log", "b.log"}, false},
+      {{"logcompare", "a.log", "--print", "b.log"}, false},
+      {{"logcompare", "--help"}, false},
+      {{"logcompare", "-v"}, false},
+      {{"logcompare", "--help-all"}, false},
+      {{"logcompare", "-platform", "offscreen", "a.log"}, true},  // Qt's own option
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NeedsWindow(static_cast<int>(c.arguments.size()), c.arguments.data()), c.window)
+        << c.arguments.back();
+  }
+}
+
+TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
+  const struct {
+    QStringList arguments;
+    bool parses;
+    bool print;
+    QStringList files;
+    bool mistake;
+  } cases[] = {
+      {{"logcompare"}, true, false, {}, false},
+      {{"logcompare", "a.log"}, true, false, {"a.log"}, false},
+      {{"logcompare", "a.log", "b.log", "c.log"}, true, false, {"a.log", "b.log", "c.log"}, false},
+      {{"logcompare", "--print", "a.log", "b.log"}, true, true, {"a.log", "b.log"}, false},
+      {{"logcompare", "--print", "a.log"}, true, true, {"a.log"}, true},
+      {{"logcompare", "--print", "a", "b", "c"}, true, true, {"a", "b", "c"}, true},
+      {{"logcompare", "--", "--print"}, true, false, {"--print"}, false},
+      {{"logcompare", "--prin", "a", "b"}, false, false, {}, false},
+  };
+  for (const auto& c : cases) {
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    const QString shown = c.arguments.join(' ');
+    ASSERT_EQ(parser.parse(c.arguments), c.parses) << shown.toStdString();
+    if (!c.parses) continue;
+    const CommandLine read = ReadCommandLine(parser);
+    EXPECT_EQ(read.print, c.print) << shown.toStdString();
+    EXPECT_EQ(read.files, c.files) << shown.toStdString();
+    EXPECT_EQ(!read.mistake.isEmpty(), c.mistake) << shown.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace logcompare
