@@ -38,11 +38,12 @@ std::optional<char32_t> firstUnstorable(const QString& text, CharacterTest stora
   return std::nullopt;
 }
 
-// The box comes after the event that caused it, so no dialog runs inside a paste or a drop.
+// The box comes after the event that caused it, so no dialog runs inside a paste or a drop;
+// it comes even when the field is gone by then.
 void reportRefusal(QWidget* field, const QString& text) {
   QPointer<QWidget> owner = field->window();
   QMetaObject::invokeMethod(
-      field,
+      QCoreApplication::instance(),
       [owner, text] {
         showUnicodeMessage(owner, MessageKind::Warning, QCoreApplication::applicationName(),
                            text);
