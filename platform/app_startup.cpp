@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QString>
 #include <QWidget>
@@ -21,28 +22,43 @@ extern "C" void onTerminationSignal(int) {
 
 QtMessageHandler previousMessageHandler = nullptr;
 
-// The offscreen platform warns about window features it lacks; on a tool started without a
-// display those lines are noise, not news.
-void dropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
-      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
-    return;
-  }
-  if (previousMessageHandler != nullptr) previousMessageHandler(type, context, message);
-}
-
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
 
+// The platform in use, or, before it is loaded, the one asked for in the environment. A
+// "-platform" on the command line shows only once the platform is loaded, which comes before
+// its warnings.
+bool onOffscreenPlatform() {
+  const QString loaded = QGuiApplication::platformName();
+  if (!loaded.isEmpty()) return loaded == QLatin1String("offscreen");
+  return qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"));
+}
+
+// The offscreen platform warns about window features it lacks (size hints, raising a window,
+// grabbing the keyboard for a menu) and about a missing runtime folder; on a tool run without a
+// display those lines are noise, not news.
+void dropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if ((message.startsWith(QLatin1String("This plugin does not support ")) ||
+       message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) &&
+      onOffscreenPlatform()) {
+    return;
+  }
+  if (previousMessageHandler != nullptr) previousMessageHandler(type, context, message);
+}
+
 }  // namespace
 
 void chooseDisplayPlatform() {
+  // However the offscreen platform comes to be chosen, by this function, by the user's
+  // environment or by "-platform offscreen", its noise is dropped.
+  static bool filtering = false;
+  if (!filtering) previousMessageHandler = qInstallMessageHandler(dropOffscreenNoise);
+  filtering = true;
   if (isSet("QT_QPA_PLATFORM")) return;
   if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  previousMessageHandler = qInstallMessageHandler(dropOffscreenNoise);
 }
 
 void catchTerminationSignals() {

@@ -7,7 +7,8 @@ namespace platform {
 
 // Call before the QApplication exists: where no display exists (no DISPLAY and no
 // WAYLAND_DISPLAY, and no platform chosen by the user), the tool runs on Qt's offscreen
-// platform instead of failing to start.
+// platform instead of failing to start. The offscreen platform's warnings about what it lacks
+// are dropped from here on, whoever chose that platform.
 void chooseDisplayPlatform();
 
 // Call first thing in main(): from here on SIGINT and SIGTERM are held for the window instead of

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "single_byte_codec.h"
+#include "terminal_text.h"
 
 namespace platform {
 namespace {
@@ -33,14 +34,22 @@ bool isOffscreen() {
 
 void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
                  std::string_view text) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-               static_cast<int>(text.size()), text.data());
-  std::fflush(stderr);
-  if (keepingShownMessages) shownMessages().push_back({kind, std::string(caption), std::string(text)});
-  if (qApp == nullptr || isOffscreen()) return;
+  showUnicodeMessage(parent, kind, decodeSingleByte(caption), decodeSingleByte(text));
+}
 
-  QMessageBox box(iconFor(kind), decodeSingleByte(caption), decodeSingleByte(text),
-                  QMessageBox::Ok, parent);
+void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& caption,
+                        const QString& text) {
+  if (keepingShownMessages) {
+    shownMessages().push_back({kind, encodeSingleByte(caption), encodeSingleByte(text)});
+  }
+  if (qApp == nullptr || isOffscreen()) {
+    // Nobody sees a box here: the terminal gets its text instead.
+    std::fputs(terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')).c_str(),
+               stderr);
+    std::fflush(stderr);
+    return;
+  }
+  QMessageBox box(iconFor(kind), caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Message boxes of the kit. Every box's caption and text also go to standard error, so a tool
-// run from a terminal or without a display still tells its user what went wrong. On the
-// offscreen platform nothing waits for a click: the box is not shown.
+// Message boxes of the kit. On the offscreen platform, or before any application exists,
+// nothing waits for a click: the box is not shown, and its caption and text go to standard error
+// (UTF-8), so a tool run without a display still tells its user what went wrong.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QString;
 class QWidget;
 
 namespace platform {
@@ -15,13 +16,17 @@ enum class MessageKind { Information, Warning, Error };
 
 struct ShownMessage {
   MessageKind kind;
-  std::string caption;  // single-byte text, as the tool passed it
-  std::string text;
+  std::string caption;  // single-byte text, as the tool passed it; a character that has
+  std::string text;     // no byte (only in messages that name one) is recorded as '?'
 };
 
 // Caption and text are the kit's single-byte text; the box decodes them for display.
 void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
                  std::string_view text);
+// The same for text that is already Unicode, such as a message that names a character
+// without a byte.
+void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& caption,
+                        const QString& text);
 
 // The standard error box of the form-based tools: the error text followed by a full stop,
 // under the application's name.

@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
   // A stream of values, or a command line that is refused, needs no window.
   if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
   platform::catchTerminationSignals();
+  QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   randtest::TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);

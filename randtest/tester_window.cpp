@@ -23,6 +23,7 @@
 
 #include "bar_chart.h"
 #include "button_pictures.h"
+#include "byte_input_guard.h"
 #include "clock.h"
 #include "message_box.h"
 #include "notes_text.h"
@@ -92,12 +93,15 @@ QFrame* addPanel(QWidget* parent, QFrame::Shadow outer) {
   return panel;
 }
 
-// Letters typed into the initial value are taken as upper case.
+// Letters typed into the initial value are taken as upper case; one whose capital has no byte
+// stays as typed, so "Set" reads what the field shows.
 class UpperCaseValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int&) const override {
-    input = input.toUpper();
+    for (QChar& ch : input) {
+      if (platform::isEncodable(ch.toUpper())) ch = ch.toUpper();
+    }
     return Acceptable;
   }
 };
@@ -215,6 +219,7 @@ void TForm1::buildFirstPage() {
   Edit3->setFont(fixedSystemFont());
   Edit3->setMaxLength(8);
   Edit3->setValidator(new UpperCaseValidator(Edit3));
+  platform::refuseUnencodableInput(Edit3);
   Button1 = new QPushButton(QStringLiteral("Set"), panel2);
   Button1->setGeometry(104, 42, 27, 25);
 

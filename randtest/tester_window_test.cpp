@@ -343,6 +343,21 @@ TEST_F(RandtestWindow, TypedInitialValueStaysUntilAppliedOrLeft) {
   EXPECT_EQ(state.initialValue, 0xDEADBEEFu);
 }
 
+// Nothing typed is stored as '?': a key without a byte does nothing, and a letter whose capital
+// has no byte stays as typed, so the error names what the field shows.
+TEST_F(RandtestWindow, InitialValueTakesOnlyCharactersWithAByte) {
+  form.Edit3->clear();
+  form.Edit3->setFocus();
+  for (QChar ch : QString::fromUtf8("\u00FC\u00B5")) {
+    QTest::sendKeyEvent(QTest::Click, form.Edit3, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+  EXPECT_EQ(form.Edit3->text(), QString::fromUtf8("\u00B5"));
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "'$\xB5' is not a valid integer value.");
+}
+
 TEST_F(RandtestWindow, ManualStepShowsValueAndCountAtOnce) {
   const std::uint32_t before = state.currentValue;
   QTest::mouseClick(form.Button2, Qt::LeftButton);

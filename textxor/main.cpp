@@ -1,13 +1,21 @@
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include "app_startup.h"
+#include "command_line.h"
 #include "xor_form.h"
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
+  QCoreApplication::setApplicationName(QStringLiteral("textxor"));
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral(
+      "Combines two short texts by XOR.\n"
+      "Shows the result as text and as hexadecimal codes, flags unprintable results and\n"
+      "replaces the characters that cause them."));
+  platform::parseCommandLine(options, argc, argv);
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("textxor");
   textxor::TForm1 form;
   form.show();
   platform::closeOnTerminationSignals(form);

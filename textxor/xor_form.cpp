@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "byte_input_guard.h"
+#include "control_pictures.h"
 #include "field_edit.h"
 #include "single_byte_codec.h"
 
@@ -51,13 +53,21 @@ void SetBackground(QWidget* widget, const QColor& color) {
   widget->setPalette(palette);
 }
 
-// A field holds a zero-terminated text: it shows the characters up to the first zero.
+// A field holds a zero-terminated text: it shows the characters up to the first zero. Control
+// characters, which the XOR is full of, are shown as their pictures and read back as the
+// control characters, so the bytes stay what they were.
 void SetFieldText(QLineEdit* field, std::string_view bytes) {
-  field->setText(platform::decodeSingleByte(bytes.substr(0, bytes.find('\0'))));
+  field->setText(
+      platform::withControlPictures(platform::decodeSingleByte(bytes.substr(0, bytes.find('\0')))));
 }
 
 std::string FieldBytes(const QLineEdit* field) {
-  return platform::encodeSingleByte(field->text());
+  return platform::encodeSingleByte(platform::withoutControlPictures(field->text()));
+}
+
+// What the user types or pastes into a field must have a byte, or be a control picture.
+void RefuseUnstorableInput(QLineEdit* field) {
+  platform::refuseUnencodableInput(field, platform::isEncodableOrControlPicture);
 }
 
 QLineEdit* MakeExpandedField(QWidget* parent, const QString& hint) {
@@ -77,6 +87,7 @@ FieldEdit* MakeInputField(QWidget* parent, const QString& hint) {
   field->setMaxLength(kFieldLimit);
   field->setFont(FieldFont());
   SetBackground(field, kLime);
+  RefuseUnstorableInput(field);
   return field;
 }
 
@@ -131,6 +142,7 @@ void TForm1::BuildControls() {
   Edit3->setMaxLength(kFieldLimit);
   Edit3->setFont(FieldFont());
   SetBackground(Edit3, kSkyBlue);
+  RefuseUnstorableInput(Edit3);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setGeometry(4, 145, 476, 88);

@@ -8,16 +8,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <cstdlib>
 
+#include "control_pictures.h"
 #include "field_edit.h"
+#include "message_box.h"
 #include "single_byte_codec.h"
 
 namespace textxor {
 namespace {
 
+// The bytes behind a field, whose control characters show as pictures.
 std::string Bytes(const QLineEdit* field) {
-  return platform::encodeSingleByte(field->text());
+  return platform::encodeSingleByte(platform::withoutControlPictures(field->text()));
 }
 
 QColor Background(const QWidget* widget) {
@@ -239,29 +244,63 @@ TEST_F(XorFormTest, CorrectFromXorRebuildsBothTextsForTheTypedXor) {
   EXPECT_EQ(form.Edit4->text().size(), 10);
 }
 
-// The fields and the hex lines show the same bytes: control characters go into the field as
-// they are, bytes above 127 through the single-byte mapping, and a zero ends the field's text.
+// The fields and the hex lines show the same bytes: control characters as their pictures,
+// bytes above 127 through the single-byte mapping, and a zero ends the field's text.
 TEST_F(XorFormTest, XorFieldAgreesWithTheHexLines) {
   struct Case {
     const char* textB;
     std::string shownXor;
+    const char* visible;  // what the field shows, UTF-8
     const char* hexLine;
   };
   const Case cases[] = {
-      {"bcd", "\x03\x01\x07", "03,01,07,"},
-      {"\xE0\xE1\xE2", "\x81\x83\x81", "81,83,81,"},
-      {"ayz", "", "00,1B,19,"},
-      {"xbc", "\x19", "19,00,00,"},
+      {"bcd", "\x03\x01\x07", "\u2403\u2401\u2407", "03,01,07,"},
+      {"\xE0\xE1\xE2", "\x81\x83\x81", "\u0403\u0453\u0403", "81,83,81,"},
+      {"ayz", "", "", "00,1B,19,"},
+      {"xbc", "\x19", "\u2419", "19,00,00,"},
+      {"b\x1Dz", "\x03\x7F\x19", "\u2403\u2421\u2419", "03,7F,19,"},
   };
   for (const Case& c : cases) {
     TForm1 fresh;
     fresh.Edit1->setText("abc");
-    fresh.Edit2->setText(platform::decodeSingleByte(c.textB));
+    fresh.Edit2->setText(platform::withControlPictures(platform::decodeSingleByte(c.textB)));
     QTest::mouseClick(fresh.Edit2, Qt::LeftButton);
+    EXPECT_EQ(fresh.Edit3->text(), QString::fromUtf8(c.visible)) << c.hexLine;
     EXPECT_EQ(Bytes(fresh.Edit3), c.shownXor) << c.hexLine;
     EXPECT_TRUE(FirstHexLine(fresh).startsWith(c.hexLine)) << c.hexLine;
     EXPECT_EQ(Bytes(fresh.Edit5), c.textB) << c.hexLine;
   }
+}
+
+// A character without a byte is refused, never stored as '?': typed, the key does nothing;
+// pasted, a message names it. The XOR of what is left shows its control codes as pictures.
+TEST_F(XorFormTest, CharactersWithoutAByteAreRefusedAndControlCodesShowAsPictures) {
+  platform::takeShownMessages();
+  form.Edit1->setText("abcdefgh");
+  form.Edit2->setFocus();
+  for (QChar ch : QString::fromUtf8("\u00FC\u00F6\u00E4xyz")) {
+    QTest::sendKeyEvent(QTest::Click, form.Edit2, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+  QTest::mouseClick(form.Edit2, Qt::LeftButton);
+  EXPECT_EQ(Bytes(form.Edit2), "xyz");
+  EXPECT_EQ(form.Edit3->text(), QString::fromUtf8("\u2419\u241B\u2419\u241C\u241C\u241C\u241F\u2411"));
+  EXPECT_EQ(FirstHexLine(form), "19,1B,19,1C,1C,1C,1F,11,00,00,00,00,00,00,00,00,");
+
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("\u00DF"));
+  for (QLineEdit* field : {static_cast<QLineEdit*>(form.Edit1), form.Edit3}) {
+    const QString before = field->text();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), before);
+  }
+  QCoreApplication::processEvents();
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].text.find("(U+00DF)"), std::string::npos) << shown[0].text;
+  // Pictures stand for their control codes, so they may be typed like any character.
+  QTest::sendKeyEvent(QTest::Click, form.Edit3, Qt::Key_unknown, QString(QChar(0x2401)),
+                      Qt::NoModifier);
+  EXPECT_EQ(Bytes(form.Edit3).back(), '\x01');
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/byte_input_guard.h"
 #include "platform/single_byte_codec.h"
 
 namespace relay::client {
@@ -51,6 +52,7 @@ class RelayDialog : public QDialog {
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(NAME_TEXT_LIMIT);
     edit->setGeometry(where);
+    platform::refuseUnencodableInput(edit);
     return edit;
   }
 
@@ -154,6 +156,7 @@ std::optional<MessageRequest> ask_message(QWidget* owner) {
   text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text->setTabChangesFocus(true);
   text->installEventFilter(new MessageTextKeys(text, &dialog));
+  platform::refuseUnencodableInput(text);
   dialog.add_buttons(u.rect(57, 132, 50, 14), u.rect(128, 132, 50, 14));
   dialog.add_label(QStringLiteral("Recipient Name"), u.rect(11, 8, 53, 12));
   dialog.add_label(QStringLiteral("Message Text"), u.rect(11, 26, 56, 10));

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/message_box.h"
 #include "relay/client/client_gui_test_support.h"
 
 namespace relay::client {
@@ -202,6 +205,33 @@ TEST(RelayClientDialogs, SendMessageEscapeIsCancel) {
     QTest::keyClick(&d, Qt::Key_Escape);
   });
   EXPECT_FALSE(ask_message(&owner).has_value());
+}
+
+// Characters without a byte never become '?': a key does nothing, a paste is refused.
+TEST(RelayClientDialogs, CharactersWithoutAByteAreRefused) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    for (QChar ch : QString::fromUtf8("b\u00F6b")) {
+      QTest::sendKeyEvent(QTest::Click, edit(d, "recipient"), Qt::Key_unknown, QString(ch),
+                          Qt::NoModifier);
+    }
+    QPlainTextEdit* text = message_text(d);
+    QTest::keyClicks(text, "hi ");
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u00FCber"));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    click(d, "ok");
+  });
+  platform::takeShownMessages();
+  const std::optional<MessageRequest> request = ask_message(&owner);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->recipient, "bb");
+  EXPECT_EQ(request->text, "hi ");
+  QCoreApplication::processEvents();
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("(U+00FC)"), std::string::npos) << shown[0].text;
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 // relayclient: the relay chat client with its log window.
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include "platform/app_startup.h"
+#include "platform/command_line.h"
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
   platform::ignoreBrokenPipes();
+  QCoreApplication::setApplicationName(QStringLiteral("relayclient"));
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral(
+      "Relay chat client of relayserver.\n"
+      "Connect, log in, see who is there, send messages and log out from its File menu; every\n"
+      "command and server record goes into its log and to standard output."));
+  platform::parseCommandLine(options, argc, argv);
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("relayclient"));
   relay::client::ClientWindow window;
   window.show();
   platform::closeOnTerminationSignals(window);

@@ -1,18 +1,26 @@
 // relayserver: the relay chat server with its log window.
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include "platform/app_startup.h"
+#include "platform/command_line.h"
 #include "platform/descriptor_limit.h"
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
   platform::ignoreBrokenPipes();
+  QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral(
+      "Relay chat server on TCP port 3210.\n"
+      "Its window shows every connection, login and message it relays; the same lines go to\n"
+      "standard output."));
+  platform::parseCommandLine(options, argc, argv);
   platform::chooseDisplayPlatform();
   platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("relayserver"));
   relay::ServerWindow window;
   if (!window.is_listening()) return 2;
   window.show();

@@ -1,0 +1,66 @@
+#!/bin/sh
+# package_test.sh BUILD_DIR: builds the kit's Debian package from a built tree, as a user would
+# with "cpack -G DEB", and checks the files it installs, its dependencies and its manual pages.
+set -eu
+build="$1"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log"
+  exit 1
+fi
+deb="$(ls "$out"/*.deb)"
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# Every file the package installs, directories left out.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$out/files"
+sort >"$out/expected" <<'LIST'
+./usr/bin/logcompare
+./usr/bin/randtest
+./usr/bin/relayclient
+./usr/bin/relayserver
+./usr/bin/textxor
+./usr/share/applications/koven-logcompare.desktop
+./usr/share/applications/koven-randtest.desktop
+./usr/share/applications/koven-relayclient.desktop
+./usr/share/applications/koven-relayserver.desktop
+./usr/share/applications/koven-textxor.desktop
+./usr/share/icons/hicolor/scalable/apps/koven-logcompare.svg
+./usr/share/icons/hicolor/scalable/apps/koven-randtest.svg
+./usr/share/icons/hicolor/scalable/apps/koven-relayclient.svg
+./usr/share/icons/hicolor/scalable/apps/koven-relayserver.svg
+./usr/share/icons/hicolor/scalable/apps/koven-textxor.svg
+./usr/share/man/man1/logcompare.1.gz
+./usr/share/man/man1/randtest.1.gz
+./usr/share/man/man1/relayclient.1.gz
+./usr/share/man/man1/relayserver.1.gz
+./usr/share/man/man1/textxor.1.gz
+LIST
+if ! diff -u "$out/expected" "$out/files"; then fail "file list differs (- expected, + packaged)"; fi
+
+# The programs run on Qt's widgets and need a platform plugin to show a window.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+  case ", $depends," in
+    *", $needed "* | *", $needed,"*) ;;
+    *) fail "Depends lacks $needed: $depends" ;;
+  esac
+done
+
+# Each manual page is the program's own help: its options and what it is.
+dpkg-deb -x "$deb" "$out/root"
+for tool in relayserver relayclient randtest logcompare textxor; do
+  page="$(gzip -dc "$out/root/usr/share/man/man1/$tool.1.gz")"
+  for part in ".B ${tool}" "\\-\\-help" "\\-\\-version" ".SH NAME" ".SH ENVIRONMENT"; do
+    case "$page" in
+      *"$part"*) ;;
+      *) fail "$tool.1 lacks '$part'" ;;
+    esac
+  done
+done
+exit "$failed"

@@ -1,0 +1,78 @@
+// Every program's command line as a user meets it: --help and --version answered on standard
+// output without a display, an unknown option refused with one line on standard error.
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+const char* const kPrograms[] = {"relayserver", "relayclient", "randtest", "logcompare",
+                                 "textxor"};
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// Runs a built program with no display at all, so that a program which opened a window
+// would fail or hang here instead of answering.
+Outcome run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(QString::fromLatin1(name));
+  }
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(KIT_BIN_DIR "/") + program, arguments);
+  if (!process.waitForFinished(20000)) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  if (process.exitStatus() != QProcess::NormalExit) return {};
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(ProgramsCommandLine, AnswerHelpAndVersionAndRefuseUnknownOptions) {
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* out;  // the start of standard output; %1 is the program
+    const char* err;  // all of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: %1 [options]\n", ""},
+      {{"-h"}, 0, "Usage: %1 [options]\n", ""},
+      {{"--version"}, 0, "%1 " KIT_VERSION "\n", ""},
+      {{"-v"}, 0, "%1 " KIT_VERSION "\n", ""},
+      {{"-platform", "offscreen", "--version"}, 0, "%1 " KIT_VERSION "\n", ""},
+      {{"--bogus"}, 1, "", "%1: Unknown option 'bogus'.\n"},
+      {{"--version", "-x"}, 1, "", "%1: Unknown option 'x'.\n"},
+  };
+  for (const char* name : kPrograms) {
+    const QString program = QString::fromLatin1(name);
+    for (const Case& c : cases) {
+      const std::string shown = (QStringList{program} + c.arguments).join(' ').toStdString();
+      const Outcome outcome = run(program, c.arguments);
+      EXPECT_EQ(outcome.exitCode, c.exitCode) << shown;
+      const QString out = QString::fromUtf8(c.out).arg(program);
+      EXPECT_EQ(outcome.out.left(out.size()), out) << shown;
+      EXPECT_EQ(outcome.err, QString::fromUtf8(c.err).arg(program)) << shown;
+    }
+  }
+}
+
+TEST(ProgramsCommandLine, HelpSaysWhatTheProgramIs) {
+  for (const char* name : kPrograms) {
+    const Outcome outcome = run(QString::fromLatin1(name), {QStringLiteral("--help")});
+    const QStringList lines = outcome.out.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2) << name;
+    EXPECT_TRUE(lines[1].endsWith(QLatin1Char('.'))) << name << ": " << lines[1].toStdString();
+    EXPECT_TRUE(outcome.out.contains(QLatin1String("--version"))) << name;
+  }
+}
+
+}  // namespace
