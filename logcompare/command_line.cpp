@@ -1,36 +1,26 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include "batch_print.h"
+#include "platform/command_line.h"
 
 namespace logcompare {
 
-bool NeedsWindow(int argc, const char* const* argv) {
-  constexpr std::string_view kWithoutWindow[] = {"--print",     "--help", "-h", "-?",
-                                                 "--help-all", "--version", "-v"};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") return true;
-    for (std::string_view option : kWithoutWindow) {
-      if (argument == option) return false;
-    }
-  }
-  return true;
-}
-
 void DescribeOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral(
-      "Finds the record lines of Log A (lines that begin with TEXT) that stand in Log B\n"
-      "together with their next two lines.\n"
+      "Finds the record lines of one text log in another.\n"
+      "\n"
+      "A record line of Log A begins with TEXT; it is found where it stands in Log B\n"
+      "together with its next two lines.\n"
       "\n"
       "Without files the window opens empty. One file is loaded into Log A; with two, the\n"
       "first goes into Log A, the second into Log B, and the two are compared at once;\n"
@@ -40,8 +30,6 @@ void DescribeOptions(QCommandLineParser& parser) {
       "page to standard output, byte for byte with CR LF after every line, exit status 0.\n"
       "Logs of fewer than seven lines print nothing (status 0). A file that cannot be read\n"
       "prints the window's error text to standard error (status 2)."));
-  parser.addHelpOption();
-  parser.addVersionOption();
   parser.addOption(QCommandLineOption(
       QStringLiteral("print"),
       QStringLiteral("Compare A.log with B.log without a window; the result page goes to "
@@ -62,10 +50,11 @@ CommandLine ReadCommandLine(const QCommandLineParser& parser) {
   return commandLine;
 }
 
-CommandLine ParseCommandLine(const QCoreApplication& app) {
+CommandLine ParseCommandLine(int argc, char** argv) {
   QCommandLineParser parser;
   DescribeOptions(parser);
-  parser.process(app);
+  // Files after the second are ignored, as in a drop, so any number is taken here.
+  platform::parseCommandLine(parser, argc, argv, std::numeric_limits<int>::max());
   CommandLine commandLine = ReadCommandLine(parser);
   if (!commandLine.mistake.isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.mistake));

@@ -8,28 +8,6 @@
 namespace logcompare {
 namespace {
 
-TEST(LogcompareCommandLine, OnlyFilesNeedTheWindow) {
-  const struct {
-    std::vector<const char*> arguments;
-    bool window;
-  } cases[] = {
-      {{"logcompare"}, true},
-      {{"logcompare", "a.log", "b.log"}, true},
-      {{"logcompare", "-"}, true},  // a file named "-"
-      {{"logcompare", "--", "--print"}, true},
-      {{"logcompare", "--print", "a.log", "b.log"}, false},
-      {{"logcompare", "a.log", "--print", "b.log"}, false},
-      {{"logcompare", "--help"}, false},
-      {{"logcompare", "-v"}, false},
-      {{"logcompare", "--help-all"}, false},
-      {{"logcompare", "-platform", "offscreen", "a.log"}, true},  // Qt's own option
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NeedsWindow(static_cast<int>(c.arguments.size()), c.arguments.data()), c.window)
-        << c.arguments.back();
-  }
-}
-
 TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
   const struct {
     QStringList arguments;

@@ -8,16 +8,16 @@
 #include "comparison_window.h"
 
 int main(int argc, char** argv) {
+  platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
-  if (!logcompare::NeedsWindow(argc, argv)) {
+  const logcompare::CommandLine commandLine = logcompare::ParseCommandLine(argc, argv);
+  if (commandLine.print) {  // no window, no display
     const QCoreApplication app(argc, argv);
-    return logcompare::RunPrint(logcompare::ParseCommandLine(app));
+    return logcompare::RunPrint(commandLine);
   }
-  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
-  const logcompare::CommandLine commandLine = logcompare::ParseCommandLine(app);
   TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);

@@ -44,8 +44,8 @@ TEST(ProgramsCommandLine, AnswerHelpAndVersionAndRefuseUnknownOptions) {
     const char* err;  // all of standard error
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: %1 [options]\n", ""},
-      {{"-h"}, 0, "Usage: %1 [options]\n", ""},
+      {{"--help"}, 0, "Usage: %1 [options]", ""},  // logcompare names its files after this
+      {{"-h"}, 0, "Usage: %1 [options]", ""},
       {{"--version"}, 0, "%1 " KIT_VERSION "\n", ""},
       {{"-v"}, 0, "%1 " KIT_VERSION "\n", ""},
       {{"-platform", "offscreen", "--version"}, 0, "%1 " KIT_VERSION "\n", ""},

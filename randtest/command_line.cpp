@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "initial_value.h"
+#include "platform/command_line.h"
 #include "standard_output_stream.h"
 
 namespace randtest {
@@ -46,8 +47,6 @@ CommandLine readCommandLine(const QStringList& arguments) {
   parser.setApplicationDescription(QStringLiteral(
       "Tests generators of 32-bit pseudo-random values in a window, or writes the values of one "
       "generator to standard output as raw 32-bit little-endian words."));
-  const QCommandLineOption helpOption = parser.addHelpOption();
-  const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption streamOption(
       QStringLiteral("stream"),
       QStringLiteral("Write the values of generator NAME (main, 1, 2, 3 or 4) to standard "
@@ -64,25 +63,17 @@ CommandLine readCommandLine(const QStringList& arguments) {
   parser.addOptions({streamOption, seedOption, countOption});
 
   CommandLine commandLine;
-  if (!parser.parse(arguments)) {
-    commandLine.error = parser.errorText().toStdString();
-    return commandLine;
-  }
-  if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-    commandLine.text = parser.helpText()
-                           .replace(QLatin1String("<executable_name>"),
-                                    QCoreApplication::applicationName())
-                           .toStdString();
-    return commandLine;
-  }
-  if (parser.isSet(versionOption)) {
-    commandLine.text = (QCoreApplication::applicationName() + QLatin1Char(' ') +
-                        QCoreApplication::applicationVersion() + QLatin1Char('\n'))
-                           .toStdString();
-    return commandLine;
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    commandLine.error = "randtest takes no arguments besides its options";
+  // --help, --version, unknown options and stray arguments are answered as in every program
+  // of the kit.
+  const platform::CommandLineVerdict verdict = platform::judgeCommandLine(parser, arguments);
+  if (!verdict.start) {
+    if (verdict.exitCode == 0) {
+      commandLine.text = verdict.out.toStdString();
+    } else {
+      QString error = verdict.err.trimmed();
+      error.remove(0, QCoreApplication::applicationName().size() + 2);  // "randtest: "
+      commandLine.error = error.toStdString();
+    }
     return commandLine;
   }
   if (!parser.isSet(streamOption)) {
@@ -124,7 +115,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
   const CommandLine commandLine = readCommandLine(arguments);
   if (!commandLine.error.empty()) {
-    std::fprintf(stderr, "randtest: %s (see --help)\n", printable(commandLine.error).c_str());
+    std::fprintf(stderr, "randtest: %s\n", printable(commandLine.error).c_str());
     return 1;
   }
   if (!commandLine.text.empty()) {

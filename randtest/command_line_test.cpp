@@ -29,7 +29,7 @@ TEST(RandtestCommandLine, ReadsTheStreamOptionsOrSaysWhatIsWrong) {
       {{"--stream", "1", "--count", "18446744073709551616"}, false, 0, {}, {}, "--count takes"},
       {{"--stream", "1", "--count", "10k"}, false, 0, {}, {}, "--count takes"},
       {{"--count", "10"}, false, 0, {}, {}, "--seed and --count go with --stream"},
-      {{"--stream", "1", "extra"}, false, 0, {}, {}, "randtest takes no arguments"},
+      {{"--stream", "1", "extra"}, false, 0, {}, {}, "Unexpected argument 'extra'."},
       {{"--strem", "1"}, false, 0, {}, {}, "Unknown option 'strem'."},
   };
   for (const Case& c : cases) {
@@ -46,7 +46,8 @@ TEST(RandtestCommandLine, ReadsTheStreamOptionsOrSaysWhatIsWrong) {
 }
 
 TEST(RandtestCommandLine, HelpAndVersionAreTextsToShow) {
-  for (const char* option : {"--help", "-h", "--help-all"}) {
+  QCoreApplication::setApplicationName(QStringLiteral("randtest"));
+  for (const char* option : {"--help", "-h", "-?"}) {
     const CommandLine read = readCommandLine({"randtest", option, "--stream", "main"});
     EXPECT_NE(read.text.find("--stream <NAME>"), std::string::npos) << option;
     EXPECT_FALSE(read.stream);
