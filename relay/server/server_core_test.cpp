@@ -62,6 +62,14 @@ struct Server {
     platform.send_calls.clear();
   }
   bool is_open(Socket socket) { return core.find_by_socket(socket) != nullptr; }
+  // ALICE logged in as 'alice' and BOB as 'bob', with what that queued and logged forgotten.
+  void alice_and_bob() {
+    accept(ALICE);
+    accept(BOB);
+    login(ALICE, "alice");
+    login(BOB, "bob");
+    settle();
+  }
 };
 
 TEST(RelayServerCore, AcceptQueuesThePleaseLoginRecordAndLogs) {
@@ -329,11 +337,7 @@ TEST(RelayServerCore, UploadForwardsToTheRecipientAndNotifiesTheSender) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Server server;
-    server.accept(ALICE);
-    server.accept(BOB);
-    server.login(ALICE, "alice");
-    server.login(BOB, "bob");
-    server.settle();
+    server.alice_and_bob();
     server.read(ALICE, c.steps);
     EXPECT_EQ(server.queued_for(BOB), c.to_bob);
     EXPECT_EQ(server.queued_for(ALICE), c.to_alice);
@@ -423,11 +427,7 @@ TEST(RelayServerCore, PeerCloseDropsQueuedRecordsAndLogs) {
 
 TEST(RelayServerCore, RecordsToOneConnectionKeepTheirOrderAndGoOutInOneSend) {
   Server server;
-  server.accept(ALICE);
-  server.accept(BOB);
-  server.login(ALICE, "alice");
-  server.login(BOB, "bob");
-  server.settle();
+  server.alice_and_bob();
   server.read(ALICE, {FakeServerPlatform::chunk("Ubob one"), FakeServerPlatform::chunk("two")});
   server.read(BOB, "W");
   server.core.run_send_pass();
@@ -503,11 +503,7 @@ TEST(RelayServerCore, SendFailureClosesTheConnectionAndKeepsTheOthers) {
 // goes on working.
 TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
   Server server;
-  server.accept(ALICE);
-  server.accept(BOB);
-  server.login(ALICE, "alice");
-  server.login(BOB, "bob");
-  server.settle();
+  server.alice_and_bob();
   server.platform.script_sends(BOB, {FakeServerPlatform::would_block()});
   server.read(BOB, "W");
   server.core.run_send_pass();  // BOB's socket is full from here on
@@ -542,11 +538,7 @@ TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
 // the next one goes on to the same recipient and ends with the notice.
 TEST(RelayServerCore, AFloodUploadYieldsAfterItsReadBudget) {
   Server server;
-  server.accept(ALICE);
-  server.accept(BOB);
-  server.login(ALICE, "alice");
-  server.login(BOB, "bob");
-  server.settle();
+  server.alice_and_bob();
   const std::string text(READ_BUDGET + 3000, 'y');
   server.read(ALICE, "Ubob " + text);
   EXPECT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
@@ -576,11 +568,7 @@ TEST(RelayServerCore, AFloodUploadYieldsAfterItsReadBudget) {
 
 TEST(RelayServerCore, AScheduledReadFinishesAnUploadThatEndedAtTheBudget) {
   Server server;
-  server.accept(ALICE);
-  server.accept(BOB);
-  server.login(ALICE, "alice");
-  server.login(BOB, "bob");
-  server.settle();
+  server.alice_and_bob();
   // Exactly the budget: nothing more arrives to raise another readable event.
   server.read(ALICE, "Ubob " + std::string(READ_BUDGET - 5, 'y'));
   ASSERT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
