@@ -33,4 +33,17 @@ class PostedTasks {
   int held_ = 0;
 };
 
+// An event loop whose posted tasks are those of PostedTasks; the loops differ in how they watch
+// descriptors.
+class PostingEventLoop : public EventLoop {
+ public:
+  void post(Task task) final { tasks_.post(std::move(task)); }
+  void postAfter(int milliseconds, Task task) final {
+    tasks_.postAfter(milliseconds, std::move(task));
+  }
+
+ protected:
+  PostedTasks tasks_;
+};
+
 }  // namespace platform

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-class EpollEventLoop final : public EventLoop {
+class EpollEventLoop final : public PostingEventLoop {
  public:
   // Throws std::system_error when the system gives no epoll set.
   EpollEventLoop();
@@ -24,10 +24,6 @@ class EpollEventLoop final : public EventLoop {
   void setReadyHandler(ReadyHandler handler) override { handler_ = std::move(handler); }
   void watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
-  void post(Task task) override { tasks_.post(std::move(task)); }
-  void postAfter(int milliseconds, Task task) override {
-    tasks_.postAfter(milliseconds, std::move(task));
-  }
 
  private:
   void dispatchReady();
@@ -36,7 +32,6 @@ class EpollEventLoop final : public EventLoop {
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unordered_map<int, std::uint32_t> interest_;  // descriptor: its epoll event mask
   ReadyHandler handler_;
-  PostedTasks tasks_;
 };
 
 // The epoll loop, or the Qt loop where the system gives no epoll set.

@@ -13,7 +13,7 @@ class QSocketNotifier;
 
 namespace platform {
 
-class QtEventLoop final : public EventLoop {
+class QtEventLoop final : public PostingEventLoop {
  public:
   QtEventLoop();
   ~QtEventLoop() override;
@@ -21,10 +21,6 @@ class QtEventLoop final : public EventLoop {
   void setReadyHandler(ReadyHandler handler) override;
   void watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
-  void post(Task task) override { tasks_.post(std::move(task)); }
-  void postAfter(int milliseconds, Task task) override {
-    tasks_.postAfter(milliseconds, std::move(task));
-  }
 
  private:
   struct Notifiers {
@@ -33,7 +29,6 @@ class QtEventLoop final : public EventLoop {
   };
 
   QObject context_;
-  PostedTasks tasks_;
   ReadyHandler handler_;
   std::unordered_map<int, Notifiers> notifiers_;
 };
