@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "nonblocking_output.h"
 #include "single_byte_codec.h"
 #include "terminal_text.h"
 
@@ -16,6 +17,18 @@ std::vector<ShownMessage>& shownMessages() {
 }
 
 bool keepingShownMessages = false;
+
+// A server reports its peers' failures as boxes: a standard error that nobody reads must not
+// stop it, so what the error output cannot take at once is dropped.
+void writeWithoutWaiting(std::string_view line) {
+  std::fflush(stderr);
+  NonBlockingOutput errors(STDERR_FILENO);
+  while (!line.empty()) {
+    const ByteOutput::Result result = errors.write_some(line);
+    if (result.status != ByteOutput::Status::Taken) return;
+    line.remove_prefix(result.taken);
+  }
+}
 
 QMessageBox::Icon iconFor(MessageKind kind) {
   switch (kind) {
@@ -44,9 +57,8 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
   }
   if (qApp == nullptr || isOffscreen()) {
     // Nobody sees a box here: the terminal gets its text instead.
-    std::fputs(terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')).c_str(),
-               stderr);
-    std::fflush(stderr);
+    writeWithoutWaiting(
+        terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
     return;
   }
   QMessageBox box(iconFor(kind), caption, text, QMessageBox::Ok, parent);

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "app_startup.h"
 #include "message_box.h"
@@ -46,6 +49,29 @@ TEST(MessageBox, ErrorBoxAddsAFullStopAndDoesNotWaitOffscreen) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, platform::MessageKind::Error);
   EXPECT_EQ(shown[0].text, "Cannot open file x.");
+}
+
+// A full standard error must not stop a program that reports into it (a server whose peers
+// fail): what it cannot take is dropped. The test would hang here otherwise.
+TEST(MessageBox, AFullStandardErrorDoesNotStopTheProgram) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int savedError = ::dup(STDERR_FILENO);
+  ::dup2(pipeEnds[1], STDERR_FILENO);  // blocking, as a shell leaves it
+  // Filled through a description of its own, so standard error's stays blocking.
+  const int filler =
+      ::open(("/proc/self/fd/" + std::to_string(pipeEnds[1])).c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string bytes(4096, 'f');
+  while (::write(filler, bytes.data(), bytes.size()) > 0) {
+  }
+  ::close(filler);
+  for (int i = 0; i < 3; ++i) platform::showErrorBox(nullptr, "Reported into a full pipe");
+  ::dup2(savedError, STDERR_FILENO);
+  ::close(savedError);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(platform::takeShownMessages().size(), 3u);
 }
 
 TEST(MessageBox, NothingIsKeptUnlessAskedFor) {
