@@ -14,73 +14,46 @@
 // An event that carries an error also sets lastError() to that error as it is delivered, so a
 // report made from the handler names the failure the event stands for.
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
-#include "socket_address.h"
-#include "socket_errors.h"
-#include "socket_event_loop.h"
+#include "stream_sockets.h"
 
 namespace platform {
 
-using SocketHandle = int;
-inline constexpr SocketHandle INVALID_SOCKET = -1;
-inline constexpr int SOCKET_ERROR = -1;
-
-inline constexpr std::uint16_t FD_READ = 1;
-inline constexpr std::uint16_t FD_WRITE = 2;
-inline constexpr std::uint16_t FD_ACCEPT = 8;
-inline constexpr std::uint16_t FD_CONNECT = 16;
-inline constexpr std::uint16_t FD_CLOSE = 32;
-
-inline constexpr int MAX_BACKLOG = 0x7fffffff;  // the system cuts it to its own maximum
-
-inline constexpr int SD_RECEIVE = 0;
-inline constexpr int SD_SEND = 1;
-inline constexpr int SD_BOTH = 2;
-
-struct SocketEventMessage {
-  SocketHandle socket = INVALID_SOCKET;
-  std::uint16_t event = 0;
-  std::uint16_t error = 0;  // 0, or the Windows Sockets code of the failure
-};
-
-using SocketEventReceiver = std::function<void(const SocketEventMessage&)>;
-
-class Sockets {
+class Sockets final : public StreamSockets {
  public:
   explicit Sockets(EventLoop& loop);
-  ~Sockets();  // closes every socket still open
+  ~Sockets() override;  // closes every socket still open
   Sockets(const Sockets&) = delete;
   Sockets& operator=(const Sockets&) = delete;
 
-  SocketHandle openStream();
+  SocketHandle openStream() override;
   // Delivers the events of `mask` on `socket` to `receiver`; accepted sockets inherit both.
-  int selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventReceiver receiver);
+  int selectEvents(SocketHandle socket, std::uint16_t mask,
+                   SocketEventReceiver receiver) override;
   // Listening sockets may be bound again over connections of an earlier run that are still
   // closing (SO_REUSEADDR); a second listener on the same port still fails with WSAEADDRINUSE.
-  int bind(SocketHandle socket, Ipv4Address local);
+  int bind(SocketHandle socket, Ipv4Address local) override;
   // MAX_BACKLOG asks for the longest queue of pending connections the system allows.
-  int listen(SocketHandle socket, int backlog);
-  SocketHandle accept(SocketHandle socket, Ipv4Address* peer);
+  int listen(SocketHandle socket, int backlog) override;
+  SocketHandle accept(SocketHandle socket, Ipv4Address* peer) override;
   // Never blocks: returns SOCKET_ERROR with WSAEWOULDBLOCK and reports the end as FD_CONNECT.
-  int connect(SocketHandle socket, Ipv4Address remote);
-  int receive(SocketHandle socket, char* buffer, int length);
-  int send(SocketHandle socket, const char* bytes, int length);
-  int shutdown(SocketHandle socket, int how);
-  int close(SocketHandle socket);
+  int connect(SocketHandle socket, Ipv4Address remote) override;
+  int receive(SocketHandle socket, char* buffer, int length) override;
+  int send(SocketHandle socket, const char* bytes, int length) override;
+  int shutdown(SocketHandle socket, int how) override;
+  int close(SocketHandle socket) override;
   // The address a socket is bound to (its port after binding to port 0).
-  Ipv4Address localAddress(SocketHandle socket);
+  Ipv4Address localAddress(SocketHandle socket) override;
 
-  int lastError() const { return lastError_; }
-  void setLastError(int code) { lastError_ = code; }
+  int lastError() const override { return lastError_; }
+  void setLastError(int code) override { lastError_ = code; }
 
   // Queues a message of the program's own behind everything already queued.
-  void postEvent(SocketEventReceiver receiver, SocketEventMessage message);
-  EventLoop& loop() { return loop_; }
+  void postEvent(SocketEventReceiver receiver, SocketEventMessage message) override;
+  EventLoop& loop() override { return loop_; }
 
  private:
   struct Entry {

@@ -7,9 +7,16 @@ add_library(kit_sockets STATIC
   posted_tasks.cpp
   socket_event_loop_qt.cpp
   socket_event_loop_epoll.cpp
-  descriptor_limit.cpp)
+  descriptor_limit.cpp
+  inbound_bytes.cpp
+  uring_event_loop.cpp
+  uring_sockets.cpp
+  server_sockets.cpp)
 target_include_directories(kit_sockets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kit_sockets PUBLIC Qt6::Core)
+# io_uring batches a server's socket calls into one system call per round.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBURING REQUIRED IMPORTED_TARGET liburing)
+target_link_libraries(kit_sockets PUBLIC Qt6::Core PkgConfig::LIBURING)
 
 kit_add_test(NAME socket_test GUI
   SOURCES socket_address_test.cpp socket_layer_test.cpp descriptor_limit_test.cpp

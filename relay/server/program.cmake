@@ -11,3 +11,9 @@ install(TARGETS relayserver)
 kit_add_test(NAME relay_server_app_test GUI
   SOURCES server_network_test.cpp server_window_test.cpp
   LIBS relay_server_app)
+# The same tests on the readiness layer, which runs where io_uring is not available.
+gtest_discover_tests(relay_server_app_test
+  TEST_PREFIX "epoll_backend."
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIT_RELAY_BACKEND=epoll" TIMEOUT 300)

@@ -29,8 +29,9 @@ PeerAddress to_peer_address(const platform::Ipv4Address& peer) {
 
 }  // namespace
 
-ServerNetwork::ServerNetwork(platform::EventLoop& loop, LogLineSink log, ReportSink& reports)
-    : sockets_(loop), log_(std::move(log)), reports_(reports), core_(*this) {}
+ServerNetwork::ServerNetwork(platform::StreamSockets& sockets, LogLineSink log,
+                             ReportSink& reports)
+    : sockets_(sockets), log_(std::move(log)), reports_(reports), core_(*this) {}
 
 ServerNetwork::~ServerNetwork() {
   shut_down();

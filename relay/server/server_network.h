@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/socket_layer.h"
+#include "platform/stream_sockets.h"
 #include "relay/server/server_core.h"
 #include "relay/server/server_platform.h"
 
@@ -20,7 +20,7 @@ class ServerNetwork final : public ServerPlatform {
  public:
   using LogLineSink = std::function<void(std::string_view line)>;
 
-  ServerNetwork(platform::EventLoop& loop, LogLineSink log, ReportSink& reports);
+  ServerNetwork(platform::StreamSockets& sockets, LogLineSink log, ReportSink& reports);
   ~ServerNetwork() override;
   ServerNetwork(const ServerNetwork&) = delete;
   ServerNetwork& operator=(const ServerNetwork&) = delete;
@@ -39,7 +39,7 @@ class ServerNetwork final : public ServerPlatform {
   void on_socket_event(const platform::SocketEventMessage& message);
 
   ServerCore& core() { return core_; }
-  platform::Sockets& sockets() { return sockets_; }
+  platform::StreamSockets& sockets() { return sockets_; }
 
   // What the core needs of the platform.
   int receive(Socket socket, std::span<char> buffer) override;
@@ -57,7 +57,7 @@ class ServerNetwork final : public ServerPlatform {
   bool fail_listening(std::string_view label);
   void accept_pending(platform::SocketHandle listener);
 
-  platform::Sockets sockets_;
+  platform::StreamSockets& sockets_;
   LogLineSink log_;
   ReportSink& reports_;
   ServerCore core_;

@@ -28,7 +28,7 @@ ServerWindow::ServerWindow(std::uint16_t port) {
     QMetaObject::invokeMethod(this, &ServerWindow::show_pending_reports, Qt::QueuedConnection);
   };
   network_ = std::make_unique<ServerNetwork>(
-      *loop_,
+      *sockets_.sockets,
       [this](std::string_view line) {
         std::string text(line);
         log_view_->append_log_line(text);

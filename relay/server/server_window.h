@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/socket_event_loop_epoll.h"
+#include "platform/server_sockets.h"
 #include "relay/server/server_network.h"
 #include "relay/shared/error_reports.h"
 #include "relay/shared/log_view.h"
@@ -39,7 +39,7 @@ class ServerWindow : public QMainWindow {
   void save_log_as();
   void show_pending_reports();
 
-  std::unique_ptr<platform::EventLoop> loop_ = platform::makeServerEventLoop();
+  platform::ServerSockets sockets_ = platform::makeServerSockets();
   QueuedReports reports_{std::string(SERVER_TITLE)};
   LogView* log_view_ = nullptr;
   QAction* save_as_ = nullptr;

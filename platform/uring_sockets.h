@@ -1,0 +1,103 @@
+#pragma once
+// The kit's TCP sockets driven through io_uring (see uring_event_loop.h), with the calling
+// conventions and events of socket_layer.h. No call here waits for the kernel:
+//
+// - Receiving: every connected socket has one multishot receive into the ring of buffers
+//   that all sockets share; what arrives is moved at once into the socket's InboundBytes,
+//   from which receive() serves the owner. "Nothing waiting" means nothing is left there
+//   after every completion the kernel has posted so far was taken in.
+// - Sending: send() takes bytes into the socket's own outgoing buffer, as the kernel's socket
+//   buffer would, and one send request per socket is in flight. A socket whose buffer is full
+//   says WSAEWOULDBLOCK and is announced with FD_WRITE once the buffer has drained.
+// - Closing: a socket closed with bytes still going out stays open until they have gone (or
+//   until CLOSE_LINGER_MS), then is shut down if that was asked and closed.
+// - Accepting: a multishot accept per listening socket; accept() hands out what it accepted.
+//
+// Every buffer here has a bound; what happens at the bound is stated beside it.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "inbound_bytes.h"
+#include "stream_sockets.h"
+#include "uring_event_loop.h"
+
+namespace platform {
+
+class UringSockets final : public StreamSockets {
+ public:
+  // A socket's unreceived bytes: past this its receive pauses until the owner has taken them,
+  // and the peer's further bytes wait in the kernel (TCP's window then holds the peer back).
+  static constexpr std::size_t INBOUND_LIMIT = 64 * 1024;
+  // A socket's unsent bytes: past this send() says WSAEWOULDBLOCK.
+  static constexpr std::size_t OUTBOUND_LIMIT = 64 * 1024;
+  // Accepted connections the owner has not taken: past this accepting pauses, and further
+  // connections wait in the kernel's backlog.
+  static constexpr std::size_t ACCEPTED_LIMIT = 1024;
+  // How long a closed socket may still try to send what it held before it is closed anyway.
+  static constexpr int CLOSE_LINGER_MS = 10000;
+  // How long a listener rests after an accept failed for lack of descriptors or memory.
+  static constexpr int ACCEPT_RETRY_MS = 100;
+
+  // Throws std::system_error when the ring refuses the shared receive buffers.
+  explicit UringSockets(UringEventLoop& loop);
+  ~UringSockets() override;
+  UringSockets(const UringSockets&) = delete;
+  UringSockets& operator=(const UringSockets&) = delete;
+
+  SocketHandle openStream() override;
+  int selectEvents(SocketHandle socket, std::uint16_t mask,
+                   SocketEventReceiver receiver) override;
+  int bind(SocketHandle socket, Ipv4Address local) override;
+  int listen(SocketHandle socket, int backlog) override;
+  SocketHandle accept(SocketHandle socket, Ipv4Address* peer) override;
+  int connect(SocketHandle socket, Ipv4Address remote) override;
+  int receive(SocketHandle socket, char* buffer, int length) override;
+  int send(SocketHandle socket, const char* bytes, int length) override;
+  int shutdown(SocketHandle socket, int how) override;
+  int close(SocketHandle socket) override;
+  Ipv4Address localAddress(SocketHandle socket) override;
+
+  int lastError() const override { return lastError_; }
+  void setLastError(int code) override { lastError_ = code; }
+
+  void postEvent(SocketEventReceiver receiver, SocketEventMessage message) override;
+  EventLoop& loop() override { return loop_; }
+
+ private:
+  struct Entry;
+  class BufferRing;
+
+  int fail(int errnoValue);
+  Entry* find(SocketHandle socket);
+  Entry& adopt(SocketHandle socket);
+  void onCompletion(const io_uring_cqe& completion);
+  void onReceived(Entry& entry, const io_uring_cqe& completion);
+  void onSent(Entry& entry, const io_uring_cqe& completion);
+  void onAccepted(Entry& entry, const io_uring_cqe& completion);
+  void onConnectPolled(Entry& entry, const io_uring_cqe& completion);
+  void onConnectEnded(Entry& entry, int error);
+  void armReceive(Entry& entry);
+  void armAccept(Entry& entry);
+  void armSend(Entry& entry);
+  void cancel(Entry& entry, std::uint64_t tag);
+  void reportPeerEnd(Entry& entry);
+  void finishClose(Entry& entry);
+  void releaseIfDone(Entry& entry);
+  void announce(Entry& entry, std::uint16_t event, int error = 0);
+  void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
+
+  UringEventLoop& loop_;
+  std::unique_ptr<BufferRing> buffers_;
+  std::unordered_map<SocketHandle, std::unique_ptr<Entry>> entries_;
+  // Closed by the owner, still waiting for the kernel to finish with them.
+  std::unordered_map<Entry*, std::unique_ptr<Entry>> closing_;
+  std::uint64_t nextGeneration_ = 1;
+  int lastError_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace platform
