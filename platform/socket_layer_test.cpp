@@ -436,7 +436,140 @@ TEST_P(SocketLayerTest, ManyPendingConnectionsWaitInTheBacklog) {
   for (int fd : clients) ::close(fd);
 }
 
+// A plain socket of the test's own, connected to `toPort`; the connect has finished once it
+// returns.
+int plainConnect(std::uint16_t toPort) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(toPort);
+  address.sin_addr.s_addr = htonl(kLoopback);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  return fd;
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+// A peer that sends far more than any buffer holds, to an owner that takes a few receives per
+// announcement: every byte arrives once and in order, whatever the layer holds back meanwhile.
+TEST_P(SocketLayerTest, AFloodArrivesIntactAndInOrderAtTheOwnersPace) {
+  listener = listenOnFreePort();
+  const int peer = plainConnect(port);
+  ASSERT_TRUE(waitFor(listener, FD_ACCEPT));
+  server = sockets.accept(listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+
+  const std::string sent = pattern(3u << 20);  // more than every buffer on the way holds
+  std::string got;
+  std::size_t offset = 0;
+  std::size_t announcementsTaken = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (offset < sent.size()) {
+          const ssize_t n = ::send(peer, sent.data() + offset, sent.size() - offset, MSG_NOSIGNAL);
+          if (n > 0) offset += static_cast<std::size_t>(n);
+        }
+        // A few receives per announcement, as a server with a read budget takes them.
+        for (; announcementsTaken < static_cast<std::size_t>(countOf(server, FD_READ));
+             ++announcementsTaken) {
+          char buffer[1024];
+          for (int i = 0; i < 32; ++i) {
+            const int count = sockets.receive(server, buffer, sizeof buffer);
+            if (count <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(count));
+          }
+        }
+        return got.size() >= sent.size();
+      },
+      20000))
+      << got.size() << " of " << sent.size();
+  EXPECT_TRUE(got == sent);
+  ::close(peer);
+}
+
+// What the owner handed over before it shut down and closed the socket still reaches the peer,
+// then the end of the stream: a goodbye goes out whole.
+TEST_P(SocketLayerTest, BytesTakenBeforeACloseArriveBeforeTheEnd) {
+  listener = listenOnFreePort();
+  const int peer = plainConnect(port);
+  ASSERT_TRUE(waitFor(listener, FD_ACCEPT));
+  server = sockets.accept(listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  ASSERT_TRUE(waitFor(server, FD_WRITE));
+
+  const std::string bytes = pattern(48 * 1024);
+  ASSERT_EQ(sockets.send(server, bytes.data(), static_cast<int>(bytes.size())),
+            static_cast<int>(bytes.size()));
+  EXPECT_EQ(sockets.shutdown(server, SD_SEND), 0);
+  EXPECT_EQ(sockets.close(server), 0);
+
+  std::string got;
+  bool ended = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        char buffer[4096];
+        const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        ended = n == 0;
+        return ended;
+      },
+      5000));
+  EXPECT_TRUE(got == bytes) << got.size();
+  ::close(peer);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SocketLayerTest, ::testing::Values("qt", "epoll", "uring"));
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A socket closed while its peer takes nothing keeps its descriptor only for the linger time:
+// a stalled peer cannot hold descriptors forever.
+TEST(UringSocketsTest, AClosedSocketWhosePeerTakesNothingIsReleasedAfterTheLinger) {
+  std::string why;
+  std::unique_ptr<UringEventLoop> loop = UringEventLoop::create(&why);
+  ASSERT_NE(loop, nullptr) << why;
+  constexpr int lingerMs = 300;
+  UringSockets sockets(*loop, lingerMs);
+  const SocketHandle listener = sockets.openStream();
+  sockets.selectEvents(listener, FD_ACCEPT | FD_READ | FD_WRITE | FD_CLOSE,
+                       [](const SocketEventMessage&) {});
+  ASSERT_EQ(sockets.bind(listener, {kLoopback, 0}), 0);
+  ASSERT_EQ(sockets.listen(listener, 1), 0);
+  const int peer = plainConnect(sockets.localAddress(listener).port);
+  const int small = 4096;
+  ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  SocketHandle server = INVALID_SOCKET;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (server = sockets.accept(listener, nullptr)) != INVALID_SOCKET; }, 5000));
+  ::setsockopt(server, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+  // Fill everything between the two ends until the layer holds bytes it cannot hand on.
+  const std::string chunk(65536, 'x');
+  int blockedRounds = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (sockets.send(server, chunk.data(), static_cast<int>(chunk.size())) == SOCKET_ERROR) {
+          ++blockedRounds;
+        }
+        return blockedRounds >= 20;
+      },
+      10000));
+  EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+  ASSERT_EQ(sockets.close(server), 0);
+  QTest::qWait(lingerMs / 3);
+  EXPECT_NE(::fcntl(server, F_GETFD), -1);  // still trying to send what it took
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::fcntl(server, F_GETFD) == -1; }, 5000));
+  ::close(peer);
+}
 
 }  // namespace
 }  // namespace platform

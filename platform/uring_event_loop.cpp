@@ -49,7 +49,10 @@ std::unique_ptr<UringEventLoop> UringEventLoop::create(std::string* why) {
   }
   std::unique_ptr<UringEventLoop> loop(new UringEventLoop());
   io_uring_params params{};
-  params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SUBMIT_ALL;
+  // Work the kernel finishes for us waits for our next system call instead of interrupting
+  // us at once (a sleeping loop is still woken); every round makes one such call anyway.
+  params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SUBMIT_ALL | IORING_SETUP_COOP_TASKRUN |
+                 IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_SINGLE_ISSUER;
   params.cq_entries = COMPLETION_ENTRIES;
   const int result = io_uring_queue_init_params(SUBMISSION_ENTRIES, &loop->ring_, &params);
   if (result < 0) {

@@ -144,8 +144,8 @@ struct UringSockets::Entry {
   std::uint64_t data(std::uint64_t tag) { return reinterpret_cast<std::uintptr_t>(this) | tag; }
 };
 
-UringSockets::UringSockets(UringEventLoop& loop)
-    : loop_(loop), buffers_(std::make_unique<BufferRing>(loop.ring())) {
+UringSockets::UringSockets(UringEventLoop& loop, int closeLingerMs)
+    : loop_(loop), closeLingerMs_(closeLingerMs), buffers_(std::make_unique<BufferRing>(loop.ring())) {
   std::weak_ptr<int> alive = alive_;
   loop_.setCompletionHandler([this, alive](const io_uring_cqe& completion) {
     if (!alive.expired()) onCompletion(completion);
@@ -406,7 +406,7 @@ int UringSockets::close(SocketHandle socket) {
   }
   // A peer that takes nothing must not keep the descriptor forever.
   std::weak_ptr<int> alive = alive_;
-  loop_.postAfter(CLOSE_LINGER_MS, [this, alive, raw = &entry, generation = entry.generation] {
+  loop_.postAfter(closeLingerMs_, [this, alive, raw = &entry, generation = entry.generation] {
     if (alive.expired()) return;
     const auto found = closing_.find(raw);
     if (found == closing_.end() || found->second->generation != generation) return;
@@ -459,7 +459,7 @@ void UringSockets::onReceived(Entry& entry, const io_uring_cqe& completion) {
       const bool wasEmpty = entry.inbound.empty();
       entry.inbound.append(buffers_->at(id), static_cast<std::size_t>(result));
       if (wasEmpty && (entry.mask & FD_READ) != 0) announce(entry, FD_READ);
-      if (entry.inbound.size() >= INBOUND_LIMIT && entry.receiveArmed) {
+      if (entry.inbound.size() >= INBOUND_LIMIT && entry.receiveArmed && !entry.receivePaused) {
         entry.receivePaused = true;
         cancel(entry, TAG_RECEIVE);
       }

@@ -29,8 +29,10 @@ namespace platform {
 
 class UringSockets final : public StreamSockets {
  public:
-  // A socket's unreceived bytes: past this its receive pauses until the owner has taken them,
+  // A socket's unreceived bytes: past this its receive pauses until the owner has taken half,
   // and the peer's further bytes wait in the kernel (TCP's window then holds the peer back).
+  // What the kernel had already put into the shared buffers by then is still taken in, so one
+  // socket holds at most this plus the shared buffers' 2 MiB.
   static constexpr std::size_t INBOUND_LIMIT = 64 * 1024;
   // A socket's unsent bytes: past this send() says WSAEWOULDBLOCK.
   static constexpr std::size_t OUTBOUND_LIMIT = 64 * 1024;
@@ -43,7 +45,7 @@ class UringSockets final : public StreamSockets {
   static constexpr int ACCEPT_RETRY_MS = 100;
 
   // Throws std::system_error when the ring refuses the shared receive buffers.
-  explicit UringSockets(UringEventLoop& loop);
+  explicit UringSockets(UringEventLoop& loop, int closeLingerMs = CLOSE_LINGER_MS);
   ~UringSockets() override;
   UringSockets(const UringSockets&) = delete;
   UringSockets& operator=(const UringSockets&) = delete;
@@ -91,6 +93,7 @@ class UringSockets final : public StreamSockets {
   void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
 
   UringEventLoop& loop_;
+  const int closeLingerMs_;
   std::unique_ptr<BufferRing> buffers_;
   std::unordered_map<SocketHandle, std::unique_ptr<Entry>> entries_;
   // Closed by the owner, still waiting for the kernel to finish with them.
