@@ -1,12 +1,12 @@
 #include "socket_layer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
@@ -382,7 +382,6 @@ TEST_P(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
   EXPECT_LE(failures, 6);  // about one try per rest, not one per loop pass
   ASSERT_TRUE(QTest::qWaitFor([&] { return accepted != INVALID_SOCKET; }, 2000));
 }
-
 
 // Bytes that arrive after the read-ahead took what was there are not hidden from the owner: an
 // upload's tail must not be read as a command of its own.

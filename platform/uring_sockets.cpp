@@ -75,7 +75,8 @@ class UringSockets::BufferRing {
     }
     // Pages of the buffers become resident only once the kernel has written into them.
     bytes_ = std::make_unique<char[]>(std::size_t{COUNT} * SIZE);
-    for (unsigned id = 0; id < COUNT; ++id) add(static_cast<unsigned short>(id), static_cast<int>(id));
+    for (unsigned id = 0; id < COUNT; ++id)
+      add(static_cast<unsigned short>(id), static_cast<int>(id));
     io_uring_buf_ring_advance(descriptors_, static_cast<int>(COUNT));
   }
   ~BufferRing() {
@@ -145,7 +146,9 @@ struct UringSockets::Entry {
 };
 
 UringSockets::UringSockets(UringEventLoop& loop, int closeLingerMs)
-    : loop_(loop), closeLingerMs_(closeLingerMs), buffers_(std::make_unique<BufferRing>(loop.ring())) {
+    : loop_(loop),
+      closeLingerMs_(closeLingerMs),
+      buffers_(std::make_unique<BufferRing>(loop.ring())) {
   std::weak_ptr<int> alive = alive_;
   loop_.setCompletionHandler([this, alive](const io_uring_cqe& completion) {
     if (!alive.expired()) onCompletion(completion);
@@ -558,8 +561,7 @@ void UringSockets::armAccept(Entry& entry) {
   if (entry.acceptArmed || entry.acceptPaused || entry.closed) return;
   entry.acceptArmed = true;
   io_uring_sqe* request = loop_.submission();
-  io_uring_prep_multishot_accept(request, entry.fd, nullptr, nullptr,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+  io_uring_prep_multishot_accept(request, entry.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   io_uring_sqe_set_data64(request, entry.data(TAG_ACCEPT));
 }
 

@@ -51,8 +51,7 @@ class UringSockets final : public StreamSockets {
   UringSockets& operator=(const UringSockets&) = delete;
 
   SocketHandle openStream() override;
-  int selectEvents(SocketHandle socket, std::uint16_t mask,
-                   SocketEventReceiver receiver) override;
+  int selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventReceiver receiver) override;
   int bind(SocketHandle socket, Ipv4Address local) override;
   int listen(SocketHandle socket, int backlog) override;
   SocketHandle accept(SocketHandle socket, Ipv4Address* peer) override;

@@ -1,5 +1,6 @@
 // Drives the relay server's core with arbitrary events on scripted sockets: accepts, readable
 // events with arbitrary chunks (also longer than one receive, would-block, peer closed, failures),
+// bytes arriving in pieces of any size that receives take across piece boundaries,
 // peer closes, send passes and writable events with partial, blocked and failing sends, and
 // shut-down. After every event the core's table and queues must still hold together.
 
@@ -36,7 +37,8 @@ void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& 
     check(!a.over_limit || a.outgoing.empty());
     if (a.upload.recipient != nullptr) {
       bool in_table = false;
-      for (const relay::ConnectionRecord& c : core.connections()) in_table |= &c == a.upload.recipient;
+      for (const relay::ConnectionRecord& c : core.connections())
+        in_table |= &c == a.upload.recipient;
       check(in_table);
     }
     check(a.login_name.size() <= relay::MAX_NAME_LENGTH);
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = input.byte();
     const relay::Socket socket = 10 + input.byte() % 6;
     relay::ConnectionRecord* connection = core.find_by_socket(socket);
-    switch (op % 8) {
+    switch (op % 9) {
       case 0:
         if (connection == nullptr) core.handle_accept(socket, relay::PeerAddress{});
         break;
@@ -119,6 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 7:
         if (connection != nullptr) core.handle_scheduled_read(*connection);
         break;
+      case 8: {
+        for (int n = input.byte() % 4 + 1; n > 0; --n) {
+          const std::uint8_t piece = input.byte();
+          platform.arrive(socket, piece < 16
+                                      ? std::string(2048u + piece * 97u, static_cast<char>(piece))
+                                      : input.bytes(piece % 80));
+        }
+        if (connection != nullptr) core.handle_read(*connection);
+        break;
+      }
     }
     check_consistency(core, platform);
   }

@@ -15,7 +15,14 @@ void FakeServerPlatform::script_sends(Socket socket, std::vector<Step> steps) {
   script.insert(script.end(), steps.begin(), steps.end());
 }
 
+void FakeServerPlatform::arrive(Socket socket, std::string_view bytes) {
+  arrived_[socket].append(bytes.data(), bytes.size());
+}
+
 int FakeServerPlatform::receive(Socket socket, std::span<char> buffer) {
+  if (auto arrived = arrived_.find(socket); arrived != arrived_.end() && !arrived->second.empty()) {
+    return static_cast<int>(arrived->second.take(buffer.data(), buffer.size()));
+  }
   auto& script = receive_scripts_[socket];
   if (script.empty()) {
     last_error_ = WOULD_BLOCK_ERROR;

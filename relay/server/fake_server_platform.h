@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inbound_bytes.h"
 #include "relay/server/server_platform.h"
 #include "relay/shared/log_buffer.h"
 
@@ -32,6 +33,9 @@ class FakeServerPlatform : public ServerPlatform {
   FakeServerPlatform() : reports_("KOVEN Relay Server") {}
 
   void script_receives(Socket socket, std::vector<Step> steps);
+  // Bytes that reach the socket as the completion-based sockets take them in: receives take
+  // from everything that has arrived, across arrivals, before the script's next step.
+  void arrive(Socket socket, std::string_view bytes);
   void script_sends(Socket socket, std::vector<Step> steps);
 
   int receive(Socket socket, std::span<char> buffer) override;
@@ -58,6 +62,7 @@ class FakeServerPlatform : public ServerPlatform {
 
  private:
   std::map<Socket, std::deque<Step>> receive_scripts_;
+  std::map<Socket, platform::InboundBytes> arrived_;
   std::map<Socket, std::deque<Step>> send_scripts_;
   int last_error_ = 0;
 };
