@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -49,8 +50,9 @@ std::unique_ptr<UringEventLoop> UringEventLoop::create(std::string* why) {
   }
   std::unique_ptr<UringEventLoop> loop(new UringEventLoop());
   io_uring_params params{};
-  // Work the kernel finishes for us waits for our next system call instead of interrupting
-  // us at once (a sleeping loop is still woken); every round makes one such call anyway.
+  // The kernel's share of the work (moving arrived bytes into buffers, say) waits for our next
+  // call into it rather than interrupting us; a sleeping loop is still woken. (Deferring it
+  // further, to the calls that ask for completions, would leave a loop asleep in poll unwoken.)
   params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SUBMIT_ALL | IORING_SETUP_COOP_TASKRUN |
                  IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_SINGLE_ISSUER;
   params.cq_entries = COMPLETION_ENTRIES;
@@ -78,11 +80,16 @@ UringEventLoop::~UringEventLoop() {
 
 io_uring_sqe* UringEventLoop::submission() {
   io_uring_sqe* entry = io_uring_get_sqe(&ring_);
-  if (entry == nullptr) {
-    io_uring_submit(&ring_);
+  // A full ring is handed to the kernel, which takes every entry (IORING_SETUP_SUBMIT_ALL); a
+  // kernel that is short of memory for completions takes none until some have been read.
+  for (int attempt = 0; entry == nullptr && attempt < 1000; ++attempt) {
+    if (io_uring_submit(&ring_) < 0) takeCompletions();
     entry = io_uring_get_sqe(&ring_);
   }
-  // After a submission the ring has room again: SUBMISSION_ENTRIES were just taken.
+  if (entry == nullptr) {
+    std::fprintf(stderr, "io_uring takes no more requests\n");
+    std::abort();
+  }
   std::memset(entry, 0, sizeof *entry);
   submitSoon();
   return entry;

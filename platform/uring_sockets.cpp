@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <system_error>
 #include <utility>
 
@@ -132,7 +133,7 @@ struct UringSockets::Entry {
   bool shutdownAsked = false;
 
   // Accepting.
-  std::deque<SocketHandle> accepted;
+  std::list<SocketHandle> accepted;  // a list: nothing allocated for the many non-listeners
   bool acceptArmed = false;
   bool acceptPaused = false;
   int acceptErrno = 0;

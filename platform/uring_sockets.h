@@ -16,7 +16,6 @@
 // Every buffer here has a bound; what happens at the bound is stated beside it.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
