@@ -4,10 +4,12 @@
 #include <QTimer>
 
 #include "app_startup.h"
+#include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
