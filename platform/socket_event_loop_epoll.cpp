@@ -57,8 +57,11 @@ bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
   return true;
 }
 
+// The descriptor is closed next, and closing takes it out of the set by itself: the socket
+// layer's descriptors are never duplicated nor inherited (close-on-exec), so this is their last
+// reference. Skipping the call matters when thousands of connections close at once.
 void EpollEventLoop::forget(int fd) {
-  if (interest_.erase(fd) > 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  interest_.erase(fd);
 }
 
 // A hang-up or an error counts as both readable and writable, as poll reports them: the handler

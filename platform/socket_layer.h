@@ -95,6 +95,7 @@ class Sockets {
     bool connecting = false;
     bool connected = false;
     bool closeReported = false;
+    bool peerClosed = false;  // the system said end of stream: every receive from here on is 0
     bool readWatched = false;
     bool writeWatched = false;
     // Bytes taken from the system when it said the socket was readable (to tell waiting bytes
