@@ -258,6 +258,9 @@ void TForm1::buildFirstPage() {
   verdictLabel->setAutoFillBackground(true);
   verdictLabel->setWordWrap(true);
   verdictLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  QFont verdictFont = verdictLabel->font();
+  verdictFont.setBold(true);
+  verdictLabel->setFont(verdictFont);
 
   QFrame* panel1 = addPanel(panel2, QFrame::Raised);
   panel1->setGeometry(144, 12, 253, 159);
