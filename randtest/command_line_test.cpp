@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include "counted_run.h"
+#include "windowless_tester.h"
+
 namespace randtest {
 namespace {
 
@@ -64,6 +67,24 @@ TEST(RandtestCommandLine, HelpAndVersionAreTextsToShow) {
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
   EXPECT_EQ(readCommandLine({"randtest", "--version"}).text, "randtest 9.9\n");
+}
+
+// What `--run NAME --seed HEX --count N` prints, worked out in the process.
+std::string seededRunReport(int generator, std::uint32_t seed) {
+  WindowlessTester windowless(seed);
+  volatile std::sig_atomic_t stop = 0;
+  runCounted(windowless.tester(), generator, 200000, stop);
+  const RandomnessReport report = judgeRandomness(windowless.tester().state());
+  return formatRunReport(windowless.tester().state(), report, report.verdict);
+}
+
+TEST(RandtestCommandLine, SeededRunRepeats) {
+  for (int generator : {kGeneratorMain, kGenerator1, kGenerator2, kGenerator3, kGenerator4}) {
+    SCOPED_TRACE(generator);
+    const std::string first = seededRunReport(generator, 0x1234);
+    EXPECT_EQ(seededRunReport(generator, 0x1234), first);
+    EXPECT_NE(seededRunReport(generator, 0x1235), first);
+  }
 }
 
 }  // namespace
