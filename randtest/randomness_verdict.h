@@ -12,6 +12,7 @@
 
 namespace randtest {
 
+// In rising order of concern, so that the larger of two verdicts is the worse.
 enum class Verdict { TooFewValues, Passed, Weak, Failed };
 
 // A tail probability together with its complement, each worked out on its own: a p-value a
