@@ -1,6 +1,7 @@
 #include "batch_print.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "line_source.h"
 #include "log_file.h"
 #include "record_matching.h"
+#include "shown_line.h"
 
 namespace logcompare {
 namespace {
@@ -24,11 +26,12 @@ class PrintedResult : public ResultList {
 
   void AppendLine(std::string_view line) override {
     if (terminal_) {
-      AppendForTerminal(line);
+      AppendShownLine(buffer_, line);
+      buffer_.append("\n");
     } else {
       buffer_.append(line);
+      buffer_.append("\r\n");
     }
-    buffer_.append("\r\n");
     if (buffer_.size() >= kBufferSize) Flush();
   }
 
@@ -41,6 +44,7 @@ class PrintedResult : public ResultList {
         done += static_cast<std::size_t>(wrote);
       } else if (wrote < 0 && errno != EINTR) {
         failed_ = true;
+        error_ = errno;
       }
     }
     buffer_.clear();
@@ -48,32 +52,35 @@ class PrintedResult : public ResultList {
   }
 
   bool failed() const { return failed_; }
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // C0 controls, DEL and the C1 controls as UTF-8 (C2 80 to C2 9F) become '?'; tabs stay.
-  void AppendForTerminal(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(line[i]);
-      const bool c1 = byte == 0xC2 && i + 1 < line.size() &&
-                      static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
-                      static_cast<unsigned char>(line[i + 1]) <= 0x9F;
-      if (c1) ++i;
-      const bool control = (byte < 32 && byte != '\t') || byte == 127 || c1;
-      buffer_.push_back(control ? '?' : line[i]);
-    }
-  }
-
   int out_;
   bool terminal_;
   bool failed_ = false;
+  int error_ = 0;
   std::string buffer_;
 };
 
-int Fail(std::FILE* errors, std::string_view text) {
-  std::fprintf(errors, "%.*s.\n", static_cast<int>(text.size()), text.data());
+// A file's name in a message: what a person would read, with nothing that acts on a terminal.
+std::string NameOf(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : ShownLine(path);
+}
+
+int Fail(std::FILE* errors, const std::string& text) {
+  std::fprintf(errors, "logcompare: %s\n", text.c_str());
   return 2;
+}
+
+// Loads one log; a failure is reported and ends the run.
+bool Load(const std::string& path, LoadedLog& log, std::FILE* errors) {
+  log = LoadLogFile(path, LoadMethod::Map);
+  if (log.outcome == LoadOutcome::Loaded) return true;
+  const char* verb = log.outcome == LoadOutcome::CannotOpen ? "cannot open " : "cannot read ";
+  Fail(errors, verb + NameOf(path) + ": " + log.reason);
+  return false;
 }
 
 }  // namespace
@@ -81,23 +88,25 @@ int Fail(std::FILE* errors, std::string_view text) {
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors) {
   try {
-    LoadedLog logA = LoadLogFile(pathA, LoadMethod::Map);
-    if (logA.outcome != LoadOutcome::Loaded) {
-      return Fail(errors, LoadFailureText(logA.outcome, pathA));
-    }
-    LoadedLog logB = LoadLogFile(pathB, LoadMethod::Map);
-    if (logB.outcome != LoadOutcome::Loaded) {
-      return Fail(errors, LoadFailureText(logB.outcome, pathB));
-    }
+    LoadedLog logA;
+    LoadedLog logB;
+    if (!Load(pathA, logA, errors) || !Load(pathB, logB, errors)) return 2;
     PrintedResult result(out, ::isatty(out) == 1);
     ComparisonRun run;
     // A failed write (a full disk, a closed pipe) ends the run at its next pause.
     run.PumpEvents = [&] { run.StopRequested = run.StopRequested || result.failed(); };
-    if (!CompareLogs(run, logA.text, logB.text, result)) return 0;
-    if (!result.Flush()) return Fail(errors, "Failed to Save Stream");
+    if (!CompareLogs(run, logA.text, logB.text, result)) {
+      const bool shortA = logA.text.LineCount() < kMinimumLines;
+      std::fprintf(errors, "logcompare: nothing to compare: %s has fewer than %zu lines\n",
+                   NameOf(shortA ? pathA : pathB).c_str(), kMinimumLines);
+      return 0;
+    }
+    if (!result.Flush()) {
+      return Fail(errors, std::string("cannot write the result: ") + std::strerror(result.error()));
+    }
     return 0;
   } catch (const std::bad_alloc&) {
-    return Fail(errors, kOutOfMemoryText);
+    return Fail(errors, "out of memory");
   }
 }
 

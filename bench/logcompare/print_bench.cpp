@@ -25,6 +25,7 @@
 #include "line_store.h"
 #include "log_file.h"
 #include "record_matching.h"
+#include "result_file.h"
 
 namespace {
 
