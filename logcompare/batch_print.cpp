@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -74,13 +76,37 @@ int Fail(std::FILE* errors, const std::string& text) {
   return 2;
 }
 
-// Loads one log; a failure is reported and ends the run.
-bool Load(const std::string& path, LoadedLog& log, std::FILE* errors) {
-  log = LoadLogFile(path, LoadMethod::Map);
-  if (log.outcome == LoadOutcome::Loaded) return true;
+// What keeps a log from loading, in words; empty when it loaded.
+std::string LoadFailure(const std::string& path, const LoadedLog& log) {
+  if (log.outcome == LoadOutcome::Loaded) return {};
   const char* verb = log.outcome == LoadOutcome::CannotOpen ? "cannot open " : "cannot read ";
-  Fail(errors, verb + NameOf(path) + ": " + log.reason);
-  return false;
+  return verb + NameOf(path) + ": " + log.reason;
+}
+
+// Loads both logs at once: inflating a gzip log is work enough for a processor of its own.
+// The first failure in the order A, B is the one reported; empty when both loaded.
+std::string LoadBoth(const std::string& pathA, const std::string& pathB, LoadedLog& logA,
+                     LoadedLog& logB) {
+  std::exception_ptr failedB;
+  std::thread loadB([&] {
+    try {
+      logB = LoadLogFile(pathB, LoadMethod::Map);
+    } catch (...) {
+      failedB = std::current_exception();
+    }
+  });
+  std::exception_ptr failedA;
+  try {
+    logA = LoadLogFile(pathA, LoadMethod::Map);
+  } catch (...) {
+    failedA = std::current_exception();
+  }
+  loadB.join();
+  if (failedA) std::rethrow_exception(failedA);
+  const std::string failureA = LoadFailure(pathA, logA);
+  if (!failureA.empty()) return failureA;
+  if (failedB) std::rethrow_exception(failedB);
+  return LoadFailure(pathB, logB);
 }
 
 }  // namespace
@@ -88,9 +114,13 @@ bool Load(const std::string& path, LoadedLog& log, std::FILE* errors) {
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors) {
   try {
+    if (pathA == kStandardInputName && pathB == kStandardInputName) {
+      return Fail(errors, "only one of the two logs can be - (standard input)");
+    }
     LoadedLog logA;
     LoadedLog logB;
-    if (!Load(pathA, logA, errors) || !Load(pathB, logB, errors)) return 2;
+    const std::string failure = LoadBoth(pathA, pathB, logA, logB);
+    if (!failure.empty()) return Fail(errors, failure);
     PrintedResult result(out, ::isatty(out) == 1);
     ComparisonRun run;
     // A failed write (a full disk, a closed pipe) ends the run at its next pause.
