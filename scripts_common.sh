@@ -8,10 +8,11 @@ KIT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libboost-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
   help2man dpkg-dev
-  liburing-dev
+  liburing-dev zlib1g-dev
 )
 
 kit_as_root() {

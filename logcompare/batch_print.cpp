@@ -1,14 +1,18 @@
 #include "batch_print.h"
 
 #include <cerrno>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
 #include "line_source.h"
 #include "log_file.h"
 #include "record_matching.h"
+#include "shown_line.h"
 
 namespace logcompare {
 namespace {
@@ -24,11 +28,12 @@ class PrintedResult : public ResultList {
 
   void AppendLine(std::string_view line) override {
     if (terminal_) {
-      AppendForTerminal(line);
+      AppendShownLine(buffer_, line);
+      buffer_.append("\n");
     } else {
       buffer_.append(line);
+      buffer_.append("\r\n");
     }
-    buffer_.append("\r\n");
     if (buffer_.size() >= kBufferSize) Flush();
   }
 
@@ -41,6 +46,7 @@ class PrintedResult : public ResultList {
         done += static_cast<std::size_t>(wrote);
       } else if (wrote < 0 && errno != EINTR) {
         failed_ = true;
+        error_ = errno;
       }
     }
     buffer_.clear();
@@ -48,32 +54,59 @@ class PrintedResult : public ResultList {
   }
 
   bool failed() const { return failed_; }
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 20;
 
-  // C0 controls, DEL and the C1 controls as UTF-8 (C2 80 to C2 9F) become '?'; tabs stay.
-  void AppendForTerminal(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(line[i]);
-      const bool c1 = byte == 0xC2 && i + 1 < line.size() &&
-                      static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
-                      static_cast<unsigned char>(line[i + 1]) <= 0x9F;
-      if (c1) ++i;
-      const bool control = (byte < 32 && byte != '\t') || byte == 127 || c1;
-      buffer_.push_back(control ? '?' : line[i]);
-    }
-  }
-
   int out_;
   bool terminal_;
   bool failed_ = false;
+  int error_ = 0;
   std::string buffer_;
 };
 
-int Fail(std::FILE* errors, std::string_view text) {
-  std::fprintf(errors, "%.*s.\n", static_cast<int>(text.size()), text.data());
+// A file's name in a message: what a person would read, with nothing that acts on a terminal.
+std::string NameOf(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : ShownLine(path);
+}
+
+int Fail(std::FILE* errors, const std::string& text) {
+  std::fprintf(errors, "logcompare: %s\n", text.c_str());
   return 2;
+}
+
+// What keeps a log from loading, in words; empty when it loaded.
+std::string LoadFailure(const std::string& path, const LoadedLog& log) {
+  if (log.outcome == LoadOutcome::Loaded) return {};
+  const char* verb = log.outcome == LoadOutcome::CannotOpen ? "cannot open " : "cannot read ";
+  return verb + NameOf(path) + ": " + log.reason;
+}
+
+// Loads both logs at once: inflating a gzip log is work enough for a processor of its own.
+// The first failure in the order A, B is the one reported; empty when both loaded.
+std::string LoadBoth(const std::string& pathA, const std::string& pathB, LoadedLog& logA,
+                     LoadedLog& logB) {
+  std::exception_ptr failedB;
+  std::thread loadB([&] {
+    try {
+      logB = LoadLogFile(pathB, LoadMethod::Map);
+    } catch (...) {
+      failedB = std::current_exception();
+    }
+  });
+  std::exception_ptr failedA;
+  try {
+    logA = LoadLogFile(pathA, LoadMethod::Map);
+  } catch (...) {
+    failedA = std::current_exception();
+  }
+  loadB.join();
+  if (failedA) std::rethrow_exception(failedA);
+  const std::string failureA = LoadFailure(pathA, logA);
+  if (!failureA.empty()) return failureA;
+  if (failedB) std::rethrow_exception(failedB);
+  return LoadFailure(pathB, logB);
 }
 
 }  // namespace
@@ -81,23 +114,29 @@ int Fail(std::FILE* errors, std::string_view text) {
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors) {
   try {
-    LoadedLog logA = LoadLogFile(pathA, LoadMethod::Map);
-    if (logA.outcome != LoadOutcome::Loaded) {
-      return Fail(errors, LoadFailureText(logA.outcome, pathA));
+    if (pathA == kStandardInputName && pathB == kStandardInputName) {
+      return Fail(errors, "only one of the two logs can be - (standard input)");
     }
-    LoadedLog logB = LoadLogFile(pathB, LoadMethod::Map);
-    if (logB.outcome != LoadOutcome::Loaded) {
-      return Fail(errors, LoadFailureText(logB.outcome, pathB));
-    }
+    LoadedLog logA;
+    LoadedLog logB;
+    const std::string failure = LoadBoth(pathA, pathB, logA, logB);
+    if (!failure.empty()) return Fail(errors, failure);
     PrintedResult result(out, ::isatty(out) == 1);
     ComparisonRun run;
     // A failed write (a full disk, a closed pipe) ends the run at its next pause.
     run.PumpEvents = [&] { run.StopRequested = run.StopRequested || result.failed(); };
-    if (!CompareLogs(run, logA.text, logB.text, result)) return 0;
-    if (!result.Flush()) return Fail(errors, "Failed to Save Stream");
+    if (!CompareLogs(run, logA.text, logB.text, result)) {
+      const bool shortA = logA.text.LineCount() < kMinimumLines;
+      std::fprintf(errors, "logcompare: nothing to compare: %s has fewer than %zu lines\n",
+                   NameOf(shortA ? pathA : pathB).c_str(), kMinimumLines);
+      return 0;
+    }
+    if (!result.Flush()) {
+      return Fail(errors, std::string("cannot write the result: ") + std::strerror(result.error()));
+    }
     return 0;
   } catch (const std::bad_alloc&) {
-    return Fail(errors, kOutOfMemoryText);
+    return Fail(errors, "out of memory");
   }
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 // The comparison of two log files without a window, for scripts and pipelines: the result
-// page goes to an output, byte for byte with CR LF after every line, as it goes.
+// page goes to an output as it goes; to a file or a pipe byte for byte as Save writes it, to
+// a terminal as the window shows it.
 
 #include <cstdio>
 #include <string>
 
 namespace logcompare {
 
-// Loads both files, compares them as the window does and writes the result page to the file
-// descriptor `out`; nothing when a log has fewer than seven lines. A failure's text, as the
-// window shows it, goes to `errors`. Returns the exit status: 0, or 2 after a failure.
-// Where `out` is a terminal, control characters are written as '?' so that no log can steer it.
+// Loads both files ("-" for standard input; plain or gzip), compares them as the window does
+// and writes the result page to the file descriptor `out`; nothing when a log has fewer than
+// seven lines, which one line on `errors` explains. A failure is one line on `errors`,
+// "logcompare: " and its reason. Returns the exit status: 0, or 2 after a failure.
+// Where `out` is a terminal each line is written as shown_line.h shows it.
 // The files are mapped into memory (ByteBlock::MapFile): the caller handles SIGBUS.
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
                     std::FILE* errors);

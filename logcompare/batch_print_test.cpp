@@ -16,6 +16,7 @@
 #include "line_store.h"
 #include "log_file.h"
 #include "record_matching.h"
+#include "result_file.h"
 
 namespace logcompare {
 namespace {
@@ -88,29 +89,32 @@ TEST_F(LogcompareBatchPrint, PrintsTheResultPageAsTheWindowSavesIt) {
   EXPECT_NE(printed.find(std::string(kRecordCountPrefix) + "3\r\n"), std::string::npos);
 }
 
-TEST_F(LogcompareBatchPrint, ALogOfSixLinesPrintsNothing) {
-  std::string printed = "x";
-  EXPECT_EQ(Print(Write("a.log", kLogA), Write("six.log", "TEXT 1\na\nb\nc\nd\ne\n"), printed), 0);
-  EXPECT_EQ(printed, "");
-  EXPECT_EQ(Errors(), "");
-}
-
-TEST_F(LogcompareBatchPrint, AFileThatCannotBeReadGivesTheWindowsTextAndStatusTwo) {
+TEST_F(LogcompareBatchPrint, WhatStopsARunIsOneLineOnStandardError) {
   const std::string a = Write("a.log", kLogA);
+  const std::string six = Write("six.log", "TEXT 1\na\nb\nc\nd\ne\n");
   const std::string missing = (folder_ / "missing.log").string();
   const struct {
-    std::string pathA, pathB, error;
+    std::string pathA, pathB;
+    int status;
+    std::string error;
   } cases[] = {
-      {missing, a, "Cannot open file " + missing + ".\n"},
-      {a, missing, "Cannot open file " + missing + ".\n"},
-      {a, folder_.string(), "Cannot open file " + folder_.string() + ".\n"},
-      {a, "/proc/self/mem", "Failed to Load Stream.\n"},  // opens, but reading fails
+      // A short log is no failure, but the silence is explained.
+      {a, six, 0, "logcompare: nothing to compare: " + six + " has fewer than 7 lines\n"},
+      {six, a, 0, "logcompare: nothing to compare: " + six + " has fewer than 7 lines\n"},
+      {missing, a, 2, "logcompare: cannot open " + missing + ": No such file or directory\n"},
+      {a, missing, 2, "logcompare: cannot open " + missing + ": No such file or directory\n"},
+      {a, folder_.string(), 2, "logcompare: cannot open " + folder_.string() + ": Is a directory\n"},
+      // Opens, but reading fails.
+      {a, "/proc/self/mem", 2, "logcompare: cannot read /proc/self/mem: Input/output error\n"},
+      // A name that would steer a terminal is shown harmless.
+      {Write("\x1b[2J.log", ""), a, 0,
+       "logcompare: nothing to compare: " + folder_.string() + "/\\x1B[2J.log has fewer than 7 lines\n"},
   };
   for (const auto& c : cases) {
     std::rewind(errors_);
     ASSERT_EQ(::ftruncate(::fileno(errors_), 0), 0);
     std::string printed = "x";
-    EXPECT_EQ(Print(c.pathA, c.pathB, printed), 2) << c.error;
+    EXPECT_EQ(Print(c.pathA, c.pathB, printed), c.status) << c.error;
     EXPECT_EQ(printed, "") << c.error;
     EXPECT_EQ(Errors(), c.error);
   }
@@ -121,7 +125,7 @@ TEST_F(LogcompareBatchPrint, AFailedWriteIsReported) {
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(PrintComparison(Write("a.log", kLogA), Write("b.log", kLogB), full, errors_), 2);
   ::close(full);
-  EXPECT_EQ(Errors(), "Failed to Save Stream.\n");
+  EXPECT_EQ(Errors(), "logcompare: cannot write the result: No space left on device\n");
 }
 
 TEST_F(LogcompareBatchPrint, ATerminalGetsNoControlCharacters) {
@@ -142,7 +146,8 @@ TEST_F(LogcompareBatchPrint, ATerminalGetsNoControlCharacters) {
   char chunk[4096];
   for (ssize_t got; (got = ::read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, got);
   ::close(master);
-  EXPECT_EQ(shown.substr(0, 26), "TEXT ?]0;title? ?2J\tend\r\na");
+  const std::string expected = "TEXT \\x1B]0;title\\x07 \\xC2\\x9B2J\\x09end\na\n";
+  EXPECT_EQ(shown.substr(0, expected.size()), expected);
 }
 
 }  // namespace

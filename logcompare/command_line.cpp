@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "batch_print.h"
+#include "file_name.h"
 #include "platform/command_line.h"
 
 namespace logcompare {
@@ -27,16 +27,25 @@ void DescribeOptions(QCommandLineParser& parser) {
       "files after the second are ignored, as in a drop onto the window.\n"
       "\n"
       "--print A.log B.log runs the same comparison without a window and writes the result\n"
-      "page to standard output, byte for byte with CR LF after every line, exit status 0.\n"
-      "Logs of fewer than seven lines print nothing (status 0). A file that cannot be read\n"
-      "prints the window's error text to standard error (status 2)."));
+      "page to standard output; it takes exactly two files. To a file or a pipe the output is\n"
+      "byte for byte what Save writes, CR LF after every line; to a terminal every line is\n"
+      "shown as the window shows it: UTF-8 lines as they are, other lines converted from\n"
+      "Windows-1251, control characters as \\xHH. Logs of fewer than seven lines print\n"
+      "nothing, with one line on standard error saying so (status 0). A file that cannot be\n"
+      "read is named on standard error with the reason (status 2). Ctrl+C (SIGINT) and\n"
+      "SIGTERM end the comparison at once (status 130, 143).\n"
+      "\n"
+      "Either file may be - for standard input (not both), and either may be compressed\n"
+      "with gzip, which is told by the content, not by the name:\n"
+      "  zcat old.log.gz | logcompare --print - new.log\n"
+      "  logcompare --print syslog.2.gz syslog > found.txt"));
   parser.addOption(QCommandLineOption(
       QStringLiteral("print"),
       QStringLiteral("Compare A.log with B.log without a window; the result page goes to "
                      "standard output.")));
-  parser.addPositionalArgument(QStringLiteral("A.log"), QStringLiteral("Log A."),
+  parser.addPositionalArgument(QStringLiteral("A.log"), QStringLiteral("Log A; - for standard input."),
                                QStringLiteral("[A.log"));
-  parser.addPositionalArgument(QStringLiteral("B.log"), QStringLiteral("Log B."),
+  parser.addPositionalArgument(QStringLiteral("B.log"), QStringLiteral("Log B; - for standard input."),
                                QStringLiteral("[B.log]]"));
 }
 
@@ -45,9 +54,22 @@ CommandLine ReadCommandLine(const QCommandLineParser& parser) {
   commandLine.print = parser.isSet(QStringLiteral("print"));
   commandLine.files = parser.positionalArguments();
   if (commandLine.print && commandLine.files.size() != 2) {
-    commandLine.mistake = QStringLiteral("--print needs two files, A.log and B.log.");
+    commandLine.mistake = QStringLiteral("logcompare: --print takes exactly two files, A.log and B.log");
+  } else if (commandLine.files.mid(0, 2).count(QStringLiteral("-")) == 2) {
+    commandLine.mistake = QStringLiteral("logcompare: only one of the two logs can be - (standard input)");
   }
   return commandLine;
+}
+
+QStringList WithOwnBytes(const QStringList& files, int argc, char** argv) {
+  QStringList named;
+  int next = 1;
+  for (const QString& file : files) {
+    // The files stand in the arguments in their order; the parser saw them decoded.
+    while (next < argc && QString::fromLocal8Bit(argv[next]) != file) ++next;
+    named << (next < argc ? FileNameFromBytes(argv[next++]) : file);
+  }
+  return named;
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -56,6 +78,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   // Files after the second are ignored, as in a drop, so any number is taken here.
   platform::parseCommandLine(parser, argc, argv, std::numeric_limits<int>::max());
   CommandLine commandLine = ReadCommandLine(parser);
+  commandLine.files = WithOwnBytes(commandLine.files, argc, argv);
   if (!commandLine.mistake.isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(commandLine.mistake));
     std::exit(EXIT_FAILURE);
@@ -67,7 +90,7 @@ namespace {
 
 // A log file cut shorter while it is compared: reading its lost part is a failed read.
 void ReportLostFile(int) {
-  constexpr char kText[] = "Failed to Load Stream.\n";
+  constexpr char kText[] = "logcompare: cannot read a log: the file was cut short while it was read\n";
   [[maybe_unused]] const ssize_t wrote = ::write(STDERR_FILENO, kText, sizeof kText - 1);
   ::_exit(2);
 }
@@ -79,9 +102,9 @@ int RunPrint(const CommandLine& commandLine) {
   struct sigaction action {};
   action.sa_handler = ReportLostFile;
   ::sigaction(SIGBUS, &action, nullptr);
-  return PrintComparison(QFile::encodeName(commandLine.files[0]).toStdString(),
-                         QFile::encodeName(commandLine.files[1]).toStdString(), STDOUT_FILENO,
-                         stderr);
+  // SIGINT and SIGTERM keep their usual effect: the run ends at once.
+  return PrintComparison(FileNameBytes(commandLine.files[0]), FileNameBytes(commandLine.files[1]),
+                         STDOUT_FILENO, stderr);
 }
 
 }  // namespace logcompare

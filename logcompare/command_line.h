@@ -11,12 +11,14 @@ namespace logcompare {
 
 struct CommandLine {
   bool print = false;
-  QStringList files;
+  QStringList files;  // with their own bytes (file_name.h)
   QString mistake;  // a mistake the parser cannot see itself; empty when there is none
 };
 
 // Sets up `parser` with logcompare's description, options and file arguments.
 void DescribeOptions(QCommandLineParser& parser);
+// The parser's files, in their order, with the bytes they have in `argv`.
+QStringList WithOwnBytes(const QStringList& files, int argc, char** argv);
 // Reads what `parser` found in the arguments.
 CommandLine ReadCommandLine(const QCommandLineParser& parser);
 

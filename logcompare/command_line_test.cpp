@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "file_name.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,10 @@ TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
       {{"logcompare", "--print", "a.log"}, true, true, {"a.log"}, true},
       {{"logcompare", "--print", "a", "b", "c"}, true, true, {"a", "b", "c"}, true},
       {{"logcompare", "--", "--print"}, true, false, {"--print"}, false},
+      {{"logcompare", "--print", "-", "b.log"}, true, true, {"-", "b.log"}, false},
+      {{"logcompare", "-", "b.log"}, true, false, {"-", "b.log"}, false},
+      {{"logcompare", "--print", "-", "-"}, true, true, {"-", "-"}, true},
+      {{"logcompare", "-", "-"}, true, false, {"-", "-"}, true},
       {{"logcompare", "--prin", "a", "b"}, false, false, {}, false},
   };
   for (const auto& c : cases) {
@@ -36,6 +41,23 @@ TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
     EXPECT_EQ(read.files, c.files) << shown.toStdString();
     EXPECT_EQ(!read.mistake.isEmpty(), c.mistake) << shown.toStdString();
   }
+}
+
+TEST(LogcompareCommandLine, FilesKeepTheBytesOfTheirArguments) {
+  // The parser sees "\xEB\xEE\xE3.log" as U+FFFD three times; the file keeps its bytes, even
+  // where an option's value decodes the same.
+  char program[] = "logcompare";
+  char platform[] = "-platform";
+  char value[] = "\xE0\xE0";
+  char print[] = "--print";
+  char first[] = "\xEB\xEE\xE3.log";
+  char second[] = "\xE1\xE1";
+  char* argv[] = {program, platform, value, print, first, second};
+  const QStringList decoded = {QString::fromLocal8Bit(first), QString::fromLocal8Bit(second)};
+  const QStringList named = WithOwnBytes(decoded, 6, argv);
+  ASSERT_EQ(named.size(), 2);
+  EXPECT_EQ(FileNameBytes(named[0]), first);
+  EXPECT_EQ(FileNameBytes(named[1]), second);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QMimeData>
 #include <QPushButton>
@@ -16,7 +15,9 @@
 #include <QVBoxLayout>
 #include <new>
 
+#include "file_name.h"
 #include "log_file.h"
+#include "result_file.h"
 #include "message_box.h"
 #include "save_dialog.h"
 #include "single_byte_codec.h"
@@ -45,15 +46,26 @@ QString fileNameOf(const QString& path) {
   return path.mid(cut + 1);
 }
 
-std::string pathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
+// A page's caption for a log loaded from `path`.
+QString captionFor(const QString& path) {
+  if (logcompare::FileNameBytes(path) == logcompare::kStandardInputName) {
+    return QString::fromLatin1(logcompare::kStandardInputCaption.data(),
+                               static_cast<qsizetype>(logcompare::kStandardInputCaption.size()));
+  }
+  return logcompare::ShownFileName(fileNameOf(path));
+}
+
+// A file's name as the error box's single-byte text shows it.
+std::string errorBoxName(const QString& path) {
+  const std::string bytes = logcompare::FileNameBytes(path);
+  return logcompare::ShownFileName(path) == path ? platform::encodeSingleByte(path) : bytes;
 }
 
 QStringList droppedFiles(const QMimeData* data) {
   QStringList paths;
   if (data == nullptr) return paths;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile()) paths << logcompare::FileNameFromUrl(url);
   }
   return paths;
 }
@@ -286,7 +298,7 @@ void TForm1::BitBtn1Click() {
   if (!chosen) return;
   logcompare::SaveOutcome outcome = logcompare::SaveOutcome::Saved;
   try {
-    outcome = logcompare::SaveLinesWithCrLf(pathBytes(*chosen), Memo3->text());
+    outcome = logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), Memo3->text());
   } catch (const std::bad_alloc&) {
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return;
@@ -295,7 +307,7 @@ void TForm1::BitBtn1Click() {
     case logcompare::SaveOutcome::Saved:
       break;
     case logcompare::SaveOutcome::CannotCreate:
-      platform::showErrorBox(this, "Cannot create file " + platform::encodeSingleByte(*chosen));
+      platform::showErrorBox(this, "Cannot create file " + errorBoxName(*chosen));
       break;
     case logcompare::SaveOutcome::WriteFailed:
       platform::showErrorBox(this, "Failed to Save Stream");
@@ -315,18 +327,18 @@ TForm1::FocusedLog TForm1::focusedLog() const {
 bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet) {
   logcompare::LoadedLog loaded;
   try {
-    loaded = logcompare::LoadLogFile(pathBytes(path));
+    loaded = logcompare::LoadLogFile(logcompare::FileNameBytes(path));
   } catch (const std::bad_alloc&) {
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return false;
   }
   if (loaded.outcome != logcompare::LoadOutcome::Loaded) {
     platform::showErrorBox(
-        this, logcompare::LoadFailureText(loaded.outcome, platform::encodeSingleByte(path)));
+        this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)));
     return false;
   }
   memo->setText(std::move(loaded.text));
-  PageControl1->setTabText(PageControl1->indexOf(sheet), fileNameOf(path));
+  PageControl1->setTabText(PageControl1->indexOf(sheet), captionFor(path));
   return true;
 }
 

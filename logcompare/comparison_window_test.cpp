@@ -23,6 +23,7 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "message_box.h"
 #include "record_matching.h"
@@ -92,9 +93,12 @@ class LogcompareWindow : public ::testing::Test {
   // As the platform delivers a drop: the drag enters the window, then the files are dropped.
   // Qt hands the drop to the widget that accepted the drag.
   void drop(const QStringList& paths) {
-    QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    dropUrls(urls);
+  }
+  void dropUrls(const QList<QUrl>& urls) {
+    QMimeData data;
     data.setUrls(urls);
     const QPoint at(100, 100);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -272,6 +276,35 @@ TEST_F(LogcompareWindow, FilesFromTheCommandLineLoadAsADropOnLogA) {
   EXPECT_EQ(tabText(1), "b.log");
   EXPECT_EQ(linesOf(form_.result()), exampleResult());
   EXPECT_EQ(form_.pages()->currentIndex(), 2);
+}
+
+TEST_F(LogcompareWindow, NamesInWindows1251CompressedLogsAndStandardInputLoad) {
+  // A file named in Windows-1251 bytes, holding a gzip log: dropped, its URL escapes the bytes.
+  const QByteArray name = "\xEB\xEE\xE3.gz";
+  const QByteArray path = QFile::encodeName(folder_.path()) + "/" + name;
+  gzFile gz = gzopen(path.constData(), "wb");
+  ASSERT_NE(gz, nullptr);
+  gzwrite(gz, kLogA, sizeof kLogA - 1);
+  gzclose(gz);
+  focusLogA();
+  dropUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+  EXPECT_EQ(tabText(0), QString::fromUtf8("\xD0\xBB\xD0\xBE\xD0\xB3.gz"));
+  EXPECT_EQ(linesOf(form_.logA())[0], "start");
+
+  // Standard input, named "-" on the command line: into Log A, as every first file there.
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::write(input[1], kLogB, sizeof kLogB - 1), static_cast<ssize_t>(sizeof kLogB - 1));
+  ::close(input[1]);
+  const int savedInput = ::dup(STDIN_FILENO);
+  ::dup2(input[0], STDIN_FILENO);
+  ::close(input[0]);
+  form_.OpenFiles({QStringLiteral("-")});
+  ::dup2(savedInput, STDIN_FILENO);
+  ::close(savedInput);
+  EXPECT_EQ(tabText(0), "stdin");
+  EXPECT_EQ(linesOf(form_.logA())[0], "TEXT 01");
 }
 
 TEST_F(LogcompareWindow, CompareWithASixLineLogChangesNothing) {

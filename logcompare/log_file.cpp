@@ -1,37 +1,56 @@
 #include "log_file.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "gzip_text.h"
+
 namespace logcompare {
 namespace {
 
 struct DescriptorCloser {
   int descriptor;
-  ~DescriptorCloser() { ::close(descriptor); }
+  ~DescriptorCloser() {
+    if (descriptor != STDIN_FILENO) ::close(descriptor);
+  }
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+LoadedLog Failed(LoadOutcome outcome, int error) {
+  return {outcome, {}, std::strerror(error)};
+}
+
+// The loaded bytes as a text, inflated first when they are gzip data.
+LoadedLog TextOf(ByteBlock bytes) {
+  if (!StartsLikeGzip(bytes.View())) return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(bytes)), {}};
+  InflatedText inflated = InflateGzip(bytes.View());
+  switch (inflated.outcome) {
+    case InflateOutcome::Inflated:
+      break;
+    case InflateOutcome::Corrupt:
+      return {LoadOutcome::ReadFailed, {}, "invalid compressed data"};
+    case InflateOutcome::CutShort:
+      return {LoadOutcome::ReadFailed, {}, "compressed data cut short"};
+  }
+  bytes = ByteBlock();  // the compressed bytes are no longer needed
+  return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(inflated.bytes)), {}};
+}
 
 }  // namespace
 
 LoadedLog LoadLogFile(const std::string& path, LoadMethod method) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return {LoadOutcome::CannotOpen, {}};
+  const bool standardInput = path == kStandardInputName;
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return Failed(LoadOutcome::CannotOpen, errno);
   const DescriptorCloser closer{descriptor};
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return {LoadOutcome::ReadFailed, {}};
+  if (::fstat(descriptor, &status) != 0) return Failed(LoadOutcome::ReadFailed, errno);
   // A folder opens on this system, but it is no file to load.
-  if (S_ISDIR(status.st_mode)) return {LoadOutcome::CannotOpen, {}};
+  if (S_ISDIR(status.st_mode)) return Failed(LoadOutcome::CannotOpen, EISDIR);
 
   // Reads `room` bytes at most into `into`; the count read, or nothing on an error.
   const auto readInto = [descriptor](char* into, std::size_t room) -> std::optional<std::size_t> {
@@ -42,53 +61,38 @@ LoadedLog LoadLogFile(const std::string& path, LoadMethod method) {
     }
   };
 
-  if (S_ISREG(status.st_mode) && status.st_size > 0 && method == LoadMethod::Map) {
-    return {LoadOutcome::Loaded, LineStore::FromBlock(ByteBlock::MapFile(
-                                     descriptor, static_cast<std::size_t>(status.st_size)))};
+  // Standard input may have been read from already: only its part from here on is the log.
+  const bool fromStart = !standardInput || ::lseek(descriptor, 0, SEEK_CUR) == 0;
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && fromStart && method == LoadMethod::Map) {
+    return TextOf(ByteBlock::MapFile(descriptor, static_cast<std::size_t>(status.st_size)));
   }
-  if (S_ISREG(status.st_mode) && status.st_size > 0) {
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && fromStart) {
     // The file as it is when opened: as many bytes as its size said then, read straight into
     // the block the text keeps.
     ByteBlock block = ByteBlock::WithCapacity(static_cast<std::size_t>(status.st_size));
     while (block.FreeCapacity() > 0) {
       const std::optional<std::size_t> got = readInto(block.FreeSpace(), block.FreeCapacity());
-      if (!got) return {LoadOutcome::ReadFailed, {}};
+      if (!got) return Failed(LoadOutcome::ReadFailed, errno);
       if (*got == 0) break;
       block.Grow(*got);
     }
-    return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(block))};
+    return TextOf(std::move(block));
   }
   // Anything else (a pipe, a device, a file of the system that tells no size) is read to its end.
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
     const std::optional<std::size_t> got = readInto(chunk, sizeof chunk);
-    if (!got) return {LoadOutcome::ReadFailed, {}};
+    if (!got) return Failed(LoadOutcome::ReadFailed, errno);
     if (*got == 0) break;
     bytes.append(chunk, *got);
   }
-  return {LoadOutcome::Loaded, LineStore::FromBytes(std::move(bytes))};
+  return TextOf(ByteBlock(std::move(bytes)));
 }
 
 std::string LoadFailureText(LoadOutcome outcome, std::string_view path) {
   if (outcome == LoadOutcome::ReadFailed) return "Failed to Load Stream";
   return "Cannot open file " + std::string(path);
-}
-
-SaveOutcome SaveLinesWithCrLf(const std::string& path, const LineSource& lines) {
-  std::FILE* raw = std::fopen(path.c_str(), "wb");
-  if (raw == nullptr) return SaveOutcome::CannotCreate;
-  FileHandle file(raw);
-  bool written = true;
-  const std::size_t count = lines.LineCount();
-  for (std::size_t i = 0; i < count && written; ++i) {
-    const std::string_view line = lines.LineAt(i);
-    written = std::fwrite(line.data(), 1, line.size(), raw) == line.size() &&
-              std::fwrite("\r\n", 1, 2, raw) == 2;
-  }
-  // Closing flushes the last buffer, whose failure (a full disk) counts as well.
-  const bool closed = std::fclose(file.release()) == 0;
-  return written && closed ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
 }
 
 }  // namespace logcompare

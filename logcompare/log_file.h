@@ -1,5 +1,5 @@
 #pragma once
-// Reading a log file and writing a result file, byte for byte.
+// Reading a log file, byte for byte: a file, a pipe or standard input, plain or gzip.
 
 #include <string>
 #include <string_view>
@@ -13,14 +13,19 @@ enum class LoadOutcome { Loaded, CannotOpen, ReadFailed };
 
 struct LoadedLog {
   LoadOutcome outcome = LoadOutcome::Loaded;
-  LineStore text;  // the file's text split into rows; empty unless loaded
+  LineStore text;      // the file's text split into rows; empty unless loaded
+  std::string reason;  // why it failed, in words ("Permission denied"); empty when loaded
 };
 
 // How a file's bytes come into memory: read into a block of their own, or mapped (for a run
 // that ends soon after: see ByteBlock::MapFile).
 enum class LoadMethod { Read, Map };
 
-// Reads the whole file; std::bad_alloc when it does not fit into memory.
+// The name that stands for standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+// Reads the whole file (standard input for "-"), inflating gzip data, which is told by its
+// first bytes, not by the name; std::bad_alloc when it does not fit into memory.
 LoadedLog LoadLogFile(const std::string& path, LoadMethod method = LoadMethod::Read);
 
 // What the user is told when a load fails, without the closing full stop.
@@ -28,10 +33,5 @@ std::string LoadFailureText(LoadOutcome outcome, std::string_view path);
 
 // What the user is told when memory runs out, without the closing full stop.
 inline constexpr std::string_view kOutOfMemoryText = "Out of memory";
-
-enum class SaveOutcome { Saved, CannotCreate, WriteFailed };
-
-// Writes every line of `lines` followed by CR LF, creating the file or replacing its content.
-SaveOutcome SaveLinesWithCrLf(const std::string& path, const LineSource& lines);
 
 }  // namespace logcompare

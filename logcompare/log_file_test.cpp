@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace logcompare {
@@ -27,24 +28,18 @@ class LogcompareLogFile : public ::testing::Test {
   static void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   std::filesystem::path folder_;
 };
 
-TEST_F(LogcompareLogFile, SavedLinesReadBackByteForByte) {
+TEST_F(LogcompareLogFile, LoadsEveryByteAsItStands) {
   const std::string original = std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\rlast\n";
   WriteBytes(PathOf("in.log"), original);
   const LoadedLog loaded = LoadLogFile(PathOf("in.log"));
   ASSERT_EQ(loaded.outcome, LoadOutcome::Loaded);
   ASSERT_EQ(loaded.text.LineCount(), 3u);
-
-  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), loaded.text), SaveOutcome::Saved);
-  EXPECT_EQ(ReadBytes(PathOf("out.txt")),
-            std::string("TEXT \xD1\xFA\0\x98", 9) + "\r\nnext\r\nlast\r\n");
+  EXPECT_EQ(loaded.text.LineAt(0), std::string("TEXT \xD1\xFA\0\x98", 9));
+  EXPECT_EQ(loaded.text.LineAt(2), "last");
 }
 
 TEST_F(LogcompareLogFile, LargeFilesSplitLikeTheirBytes) {
@@ -68,24 +63,48 @@ TEST_F(LogcompareLogFile, LargeFilesSplitLikeTheirBytes) {
   EXPECT_EQ(loaded.text.LineAt(expected.LineCount() - 1), "no break at the end");
 }
 
-TEST_F(LogcompareLogFile, SavingReplacesAnExistingFile) {
-  WriteBytes(PathOf("out.txt"), "a much longer old content\r\n");
-  ASSERT_EQ(SaveLinesWithCrLf(PathOf("out.txt"), LineStore::FromBytes("new")), SaveOutcome::Saved);
-  EXPECT_EQ(ReadBytes(PathOf("out.txt")), "new\r\n");
+TEST_F(LogcompareLogFile, DashReadsStandardInputWhereverItStands) {
+  // Standard input as a pipe, and as a file that has been read from already: the log is
+  // what is left of it.
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const std::string piped = "from\na pipe\n";
+  ASSERT_EQ(::write(pipeEnds[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+  ::close(pipeEnds[1]);
+  WriteBytes(PathOf("in.log"), "skipped\nfrom\na file\n");
+  const int file = ::open(PathOf("in.log").c_str(), O_RDONLY);
+  ASSERT_EQ(::lseek(file, 8, SEEK_SET), 8);
+
+  const int savedInput = ::dup(STDIN_FILENO);
+  for (const int input : {pipeEnds[0], file}) {
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+    ::close(input);
+    const LoadedLog loaded = LoadLogFile("-", LoadMethod::Map);
+    ASSERT_EQ(loaded.outcome, LoadOutcome::Loaded);
+    ASSERT_EQ(loaded.text.LineCount(), 2u);
+    EXPECT_EQ(loaded.text.LineAt(0), "from");
+  }
+  ::dup2(savedInput, STDIN_FILENO);
+  ::close(savedInput);
 }
 
 TEST_F(LogcompareLogFile, FailuresAreReportedNotHidden) {
-  EXPECT_EQ(LoadLogFile(PathOf("missing.log")).outcome, LoadOutcome::CannotOpen);
-  EXPECT_EQ(LoadLogFile(folder_.string()).outcome, LoadOutcome::CannotOpen);  // no log
-  EXPECT_EQ(LoadLogFile("/proc/self/mem").outcome, LoadOutcome::ReadFailed);  // opens, no read
+  const struct {
+    std::string path;
+    LoadOutcome outcome;
+    std::string reason;
+  } cases[] = {
+      {PathOf("missing.log"), LoadOutcome::CannotOpen, "No such file or directory"},
+      {folder_.string(), LoadOutcome::CannotOpen, "Is a directory"},  // opens, but is no log
+      {"/proc/self/mem", LoadOutcome::ReadFailed, "Input/output error"},  // opens, no read
+  };
+  for (const auto& c : cases) {
+    const LoadedLog loaded = LoadLogFile(c.path);
+    EXPECT_EQ(loaded.outcome, c.outcome) << c.path;
+    EXPECT_EQ(loaded.reason, c.reason) << c.path;
+  }
   // A file of the system that tells no size is read to its end all the same.
   EXPECT_GT(LoadLogFile("/proc/self/status").text.LineCount(), 5u);
-
-  const LineStore lines = LineStore::FromBytes("a\nb\n");
-  EXPECT_EQ(SaveLinesWithCrLf(PathOf("no/such/folder.txt"), lines), SaveOutcome::CannotCreate);
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(SaveLinesWithCrLf("/dev/full", lines), SaveOutcome::WriteFailed);
-  }
 }
 
 }  // namespace

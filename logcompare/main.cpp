@@ -4,18 +4,19 @@
 #include <QTimer>
 
 #include "app_startup.h"
+#include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
 
 int main(int argc, char** argv) {
-  platform::catchTerminationSignals();
+  platform::openMissingStandardDescriptors();
   QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
   const logcompare::CommandLine commandLine = logcompare::ParseCommandLine(argc, argv);
-  if (commandLine.print) {  // no window, no display
-    const QCoreApplication app(argc, argv);
-    return logcompare::RunPrint(commandLine);
-  }
+  // No window, no display, and no hold on SIGINT and SIGTERM: they end a comparison at once,
+  // as they end any command in a pipeline.
+  if (commandLine.print) return logcompare::RunPrint(commandLine);
+  platform::catchTerminationSignals();
   platform::chooseDisplayPlatform();
   QApplication app(argc, argv);
   TForm1 window;

@@ -187,6 +187,9 @@ int Sockets::receive(SocketHandle socket, char* buffer, int length) {
       return static_cast<int>(count);
     }
   }
+  // The end of the stream is final: saying so again needs no system call, which a server closing
+  // thousands of connections at once would pay for each.
+  if (Entry* entry = find(socket); entry != nullptr && entry->peerClosed) return 0;
   const ssize_t count = ::recv(socket, buffer, static_cast<std::size_t>(length), 0);
   const int receiveErrno = errno;
   if (Entry* entry = find(socket)) armRead(socket, *entry);
@@ -234,14 +237,25 @@ void Sockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message
 
 void Sockets::watchRead(SocketHandle socket, Entry& entry, bool on) {
   if (entry.readWatched == on) return;
+  if (!loop_.watch(socket, Readiness::Readable, on)) return onWatchRefused(socket, entry);
   entry.readWatched = on;
-  loop_.watch(socket, Readiness::Readable, on);
 }
 
 void Sockets::watchWrite(SocketHandle socket, Entry& entry, bool on) {
   if (entry.writeWatched == on) return;
+  if (!loop_.watch(socket, Readiness::Writable, on)) return onWatchRefused(socket, entry);
   entry.writeWatched = on;
-  loop_.watch(socket, Readiness::Writable, on);
+}
+
+// A socket the loop cannot watch would never be read nor closed: its owner hears of it as a
+// close with an error, once, and nothing is watched on it from here on.
+void Sockets::onWatchRefused(SocketHandle socket, Entry& entry) {
+  if (entry.closeReported) return;
+  entry.closeReported = true;
+  entry.mask &= static_cast<std::uint16_t>(~(FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT));
+  if (entry.readWatched) watchRead(socket, entry, false);
+  if (entry.writeWatched) watchWrite(socket, entry, false);
+  postFromSocket(socket, entry, FD_CLOSE, WATCH_REFUSED);
 }
 
 // Reads are watched only where they can mean something: on a listening socket, or on a
@@ -292,7 +306,8 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   }
   // Read ahead to tell waiting bytes from the peer's close; the owner gets the bytes from the
   // next receive, so nothing is lost, and one system call does the work of a peek and a read.
-  if (!entry.readAhead.empty()) {  // still announced: wait for the owner's receive
+  // Still announced (bytes or a close the owner has not acted on): wait for the owner.
+  if (!entry.readAhead.empty() || entry.closeReported) {
     watchRead(socket, entry, false);
     return;
   }
@@ -305,8 +320,11 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
     if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
     return;
   }
-  watchRead(socket, entry, false);
+  // The watch stays on: an owner that closes the socket on this event (as a server does, in the
+  // same turn of the loop) spares the system call that would end it. Should the loop find the
+  // socket ready again first, the watch goes off above.
   entry.closeReported = true;
+  entry.peerClosed = count == 0;
   const int error = count == 0 ? 0 : socketErrorFromErrno(errno);
   if (entry.mask & FD_CLOSE) postFromSocket(socket, entry, FD_CLOSE, error);
 }

@@ -7,7 +7,9 @@
 //   FD_ACCEPT   a connection waits on a listening socket (again after each accept call);
 //               accepted sockets send small writes at once (no coalescing delay)
 //   FD_READ     bytes are waiting (again after each receive call while bytes remain)
-//   FD_CLOSE    the peer has closed, once; error WSAECONNRESET when it reset the connection
+//   FD_CLOSE    the peer has closed, once; error WSAECONNRESET when it reset the connection;
+//               error WATCH_REFUSED when the system would not watch the socket (its limit on
+//               watches, memory): nothing more can be told of it, and its owner closes it
 //   FD_WRITE    after a connect or accept, and once a send that would block can go on
 //   FD_CONNECT  a connect that was started has ended; its error is the connect's failure
 //
@@ -64,6 +66,7 @@ class Sockets final : public StreamSockets {
     bool connecting = false;
     bool connected = false;
     bool closeReported = false;
+    bool peerClosed = false;  // the system said end of stream: every receive from here on is 0
     bool readWatched = false;
     bool writeWatched = false;
     // Bytes taken from the system when it said the socket was readable (to tell waiting bytes
@@ -81,6 +84,7 @@ class Sockets final : public StreamSockets {
   Entry* find(SocketHandle socket);
   void watchRead(SocketHandle socket, Entry& entry, bool on);
   void watchWrite(SocketHandle socket, Entry& entry, bool on);
+  void onWatchRefused(SocketHandle socket, Entry& entry);
   void armRead(SocketHandle socket, Entry& entry);
   void onReady(int fd, Readiness readiness);
   void onReadable(SocketHandle socket, Entry& entry);

@@ -24,6 +24,8 @@ inline constexpr std::uint16_t FD_CLOSE = 32;
 
 inline constexpr int MAX_BACKLOG = 0x7fffffff;  // the system cuts it to its own maximum
 
+inline constexpr std::uint16_t WATCH_REFUSED = WSAENOBUFS;
+
 inline constexpr int SD_RECEIVE = 0;
 inline constexpr int SD_SEND = 1;
 inline constexpr int SD_BOTH = 2;

@@ -152,22 +152,25 @@ void UringEventLoop::dispatch() {
   tasks_.release();
 }
 
-void UringEventLoop::watch(int fd, Readiness readiness, bool on) {
+// The poll requests are the kernel's to refuse only as their completion: a refused one ends the
+// watch like a descriptor that is ready, and its handler finds out from the descriptor itself.
+bool UringEventLoop::watch(int fd, Readiness readiness, bool on) {
   Watch& watch = watches_[fd];
   bool& wanted = readiness == Readiness::Readable ? watch.readable : watch.writable;
   std::uint32_t& serial = readiness == Readiness::Readable ? watch.readSerial : watch.writeSerial;
-  if (wanted == on) return;
+  if (wanted == on) return true;
   wanted = on;
   if (on) {
     serial = nextSerial_++;
     armWatch(fd, readiness);
-    return;
+    return true;
   }
   io_uring_sqe* entry = submission();
   io_uring_prep_poll_remove(entry, watchData(fd, serial, readiness));
   io_uring_sqe_set_data64(entry, TAG_IGNORED);
   serial = 0;
   if (!watch.readable && !watch.writable) watches_.erase(fd);
+  return true;
 }
 
 void UringEventLoop::forget(int fd) {

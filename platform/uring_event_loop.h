@@ -40,7 +40,7 @@ class UringEventLoop final : public PostingEventLoop {
 
   // Readiness of other descriptors, through one-shot poll requests armed again while wanted.
   void setReadyHandler(ReadyHandler handler) override { readyHandler_ = std::move(handler); }
-  void watch(int fd, Readiness readiness, bool on) override;
+  bool watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
 
   io_uring& ring() { return ring_; }

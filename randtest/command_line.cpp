@@ -9,6 +9,7 @@
 
 #include "initial_value.h"
 #include "platform/command_line.h"
+#include "standard_output_run.h"
 #include "standard_output_stream.h"
 
 namespace randtest {
@@ -46,21 +47,35 @@ CommandLine readCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Tests generators of 32-bit pseudo-random values in a window, or writes the values of one "
-      "generator to standard output as raw 32-bit little-endian words."));
+      "generator to standard output as raw 32-bit little-endian words, or runs one generator "
+      "and prints its figures and whether they look random."));
   const QCommandLineOption streamOption(
       QStringLiteral("stream"),
       QStringLiteral("Write the values of generator NAME (main, 1, 2, 3 or 4) to standard "
                      "output until the reader closes the pipe, without a window."),
       QStringLiteral("NAME"));
+  const QCommandLineOption runOption(
+      QStringLiteral("run"),
+      QStringLiteral(
+          "Run generator NAME (main, 1, 2, 3 or 4) as the window runs it, without a window, "
+          "until N values are counted (--count) or, without --count, until interrupted (Ctrl+C "
+          "or SIGTERM; an interrupt also ends a counted run early). Then print one 'key: "
+          "value' line each: count, tallies (the 32 bit tallies, bit 0 first), zeros, min, "
+          "average, max, p-bits (chi-square of the bit balance, from 1000 values on), p-zeros "
+          "(Poisson, two-sided, from 42949672960 values on; n/a before) and verdict (passed, "
+          "weak or failed: a p-value below 0.005 is weak, below 0.000001 fails; for p-bits "
+          "also above 0.995 and 0.999999). Exit code 0 for passed or weak, 1 for failed or a "
+          "failed step, 2 when fewer than 1000 values were counted (verdict n/a)."),
+      QStringLiteral("NAME"));
   const QCommandLineOption seedOption(
       QStringLiteral("seed"),
-      QStringLiteral("Seed the stream's draw from HEX (up to 8 hexadecimal digits) instead of "
-                     "the clock, so that the stream repeats."),
+      QStringLiteral("Seed the draw of the stream or the run from HEX (up to 8 hexadecimal "
+                     "digits) instead of the clock, so that it repeats."),
       QStringLiteral("HEX"));
   const QCommandLineOption countOption(QStringLiteral("count"),
-                                       QStringLiteral("Stop the stream after N values."),
+                                       QStringLiteral("Stop the stream or the run after N values."),
                                        QStringLiteral("N"));
-  parser.addOptions({streamOption, seedOption, countOption});
+  parser.addOptions({streamOption, runOption, seedOption, countOption});
 
   CommandLine commandLine;
   // --help, --version, unknown options and stray arguments are answered as in every program
@@ -76,17 +91,25 @@ CommandLine readCommandLine(const QStringList& arguments) {
     }
     return commandLine;
   }
-  if (!parser.isSet(streamOption)) {
+  const bool stream = parser.isSet(streamOption);
+  const bool run = parser.isSet(runOption);
+  if (stream && run) {
+    commandLine.error = "--stream and --run do not go together";
+    return commandLine;
+  }
+  if (!stream && !run) {
     if (parser.isSet(seedOption) || parser.isSet(countOption)) {
-      commandLine.error = "--seed and --count go with --stream";
+      commandLine.error = "--seed and --count go with --stream or --run";
     }
     return commandLine;
   }
-  StreamRequest request;
-  if (const auto generator = generatorNamed(parser.value(streamOption))) {
+  const QString optionName = stream ? QStringLiteral("--stream") : QStringLiteral("--run");
+  GeneratorRequest request;
+  if (const auto generator = generatorNamed(parser.value(stream ? streamOption : runOption))) {
     request.generator = *generator;
   } else {
-    commandLine.error = "--stream takes the name of a generator: main, 1, 2, 3 or 4";
+    commandLine.error =
+        optionName.toStdString() + " takes the name of a generator: main, 1, 2, 3 or 4";
     return commandLine;
   }
   if (parser.isSet(seedOption)) {
@@ -104,7 +127,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
       return commandLine;
     }
   }
-  commandLine.stream = request;
+  (stream ? commandLine.stream : commandLine.run) = request;
   return commandLine;
 }
 
@@ -123,6 +146,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
     return 0;
   }
   if (commandLine.stream) return streamToStandardOutput(*commandLine.stream);
+  if (commandLine.run) return runToStandardOutput(*commandLine.run);
   return std::nullopt;
 }
 

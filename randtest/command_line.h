@@ -1,7 +1,7 @@
 #pragma once
 // The command line of randtest: without options it opens its window; `--stream NAME` writes the
 // values of one generator to standard output instead, for test batteries that read a generator
-// from a pipe.
+// from a pipe, and `--run NAME` runs one generator and prints its figures and verdict.
 
 #include <QStringList>
 #include <cstdint>
@@ -10,14 +10,16 @@
 
 namespace randtest {
 
-struct StreamRequest {
+struct GeneratorRequest {
   int generator = 0;                   // the index in the window's generator list
   std::optional<std::uint32_t> seed;   // without it the draw is seeded from the clock
-  std::optional<std::uint64_t> count;  // without it the stream runs until the reader goes
+  std::optional<std::uint64_t> count;  // without it a stream runs until the reader goes, and a
+                                       // run until it is interrupted
 };
 
 struct CommandLine {
-  std::optional<StreamRequest> stream;
+  std::optional<GeneratorRequest> stream;
+  std::optional<GeneratorRequest> run;
   std::string text;   // the text that --help or --version asks for
   std::string error;  // set when the options cannot be used; says why
 };
@@ -26,7 +28,7 @@ struct CommandLine {
 CommandLine readCommandLine(const QStringList& arguments);
 
 // Runs what the command line asks for when that is not the window: returns the exit code of a
-// stream or of a refused command line, or nothing when the window should open.
+// stream, a run or a refused command line, or nothing when the window should open.
 std::optional<int> runCommandLine(int argc, char** argv);
 
 }  // namespace randtest

@@ -3,45 +3,56 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include "counted_run.h"
+#include "windowless_tester.h"
+
 namespace randtest {
 namespace {
 
-TEST(RandtestCommandLine, ReadsTheStreamOptionsOrSaysWhatIsWrong) {
+TEST(RandtestCommandLine, ReadsTheStreamAndRunOptionsOrSaysWhatIsWrong) {
+  enum Mode { kWindow, kStream, kRun };
   struct Case {
     QStringList options;
-    bool stream;
+    Mode mode;
     int generator;
     std::optional<std::uint32_t> seed;
     std::optional<std::uint64_t> count;
     const char* error;  // "" when the options are taken
   };
   const Case cases[] = {
-      {{}, false, 0, {}, {}, ""},
-      {{"--stream", "main"}, true, 0, {}, {}, ""},
+      {{}, kWindow, 0, {}, {}, ""},
+      {{"--stream", "main"}, kStream, 0, {}, {}, ""},
       {{"--stream=4", "--seed", "c0ffee", "--count", "18446744073709551615"},
-       true, 4, 0xC0FFEE, 18446744073709551615u, ""},
-      {{"--stream", "2", "--seed", "FFFFFFFF", "--count", "0"}, true, 2, 0xFFFFFFFF, 0, ""},
-      {{"--stream", "Main"}, false, 0, {}, {}, "--stream takes the name of a generator"},
-      {{"--stream", "5"}, false, 0, {}, {}, "--stream takes the name of a generator"},
-      {{"--stream", "1", "--seed", "123456789"}, false, 0, {}, {}, "--seed takes a hexadecimal"},
-      {{"--stream", "1", "--seed", "0x12"}, false, 0, {}, {}, "--seed takes a hexadecimal"},
-      {{"--stream", "1", "--count", "-1"}, false, 0, {}, {}, "--count takes a whole number"},
-      {{"--stream", "1", "--count", "18446744073709551616"}, false, 0, {}, {}, "--count takes"},
-      {{"--stream", "1", "--count", "10k"}, false, 0, {}, {}, "--count takes"},
-      {{"--count", "10"}, false, 0, {}, {}, "--seed and --count go with --stream"},
-      {{"--stream", "1", "extra"}, false, 0, {}, {}, "Unexpected argument 'extra'."},
-      {{"--strem", "1"}, false, 0, {}, {}, "Unknown option 'strem'."},
+       kStream, 4, 0xC0FFEE, 18446744073709551615u, ""},
+      {{"--stream", "2", "--seed", "FFFFFFFF", "--count", "0"}, kStream, 2, 0xFFFFFFFF, 0, ""},
+      {{"--stream", "Main"}, kWindow, 0, {}, {}, "--stream takes the name of a generator"},
+      {{"--stream", "5"}, kWindow, 0, {}, {}, "--stream takes the name of a generator"},
+      {{"--stream", "1", "--seed", "123456789"}, kWindow, 0, {}, {}, "--seed takes a hexadecimal"},
+      {{"--stream", "1", "--seed", "0x12"}, kWindow, 0, {}, {}, "--seed takes a hexadecimal"},
+      {{"--stream", "1", "--count", "-1"}, kWindow, 0, {}, {}, "--count takes a whole number"},
+      {{"--stream", "1", "--count", "18446744073709551616"}, kWindow, 0, {}, {}, "--count takes"},
+      {{"--stream", "1", "--count", "10k"}, kWindow, 0, {}, {}, "--count takes"},
+      {{"--count", "10"}, kWindow, 0, {}, {}, "--seed and --count go with --stream or --run"},
+      {{"--run", "3"}, kRun, 3, {}, {}, ""},
+      {{"--run=main", "--count", "100000000000", "--seed", "1"}, kRun, 0, 1, 100000000000u, ""},
+      {{"--run", "6"}, kWindow, 0, {}, {}, "--run takes the name of a generator"},
+      {{"--run", "1", "--stream", "1"}, kWindow, 0, {}, {}, "--stream and --run do not go"},
+      {{"--run", "1", "--count", "1e9"}, kWindow, 0, {}, {}, "--count takes a whole number"},
+      {{"--stream", "1", "extra"}, kWindow, 0, {}, {}, "Unexpected argument 'extra'."},
+      {{"--strem", "1"}, kWindow, 0, {}, {}, "Unknown option 'strem'."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.join(' ').toStdString());
     const CommandLine read = readCommandLine(QStringList{"randtest"} + c.options);
     EXPECT_EQ(read.error.rfind(c.error, 0), 0u) << read.error;
     EXPECT_EQ(read.error.empty(), *c.error == '\0');
-    ASSERT_EQ(read.stream.has_value(), c.stream);
-    if (!c.stream) continue;
-    EXPECT_EQ(read.stream->generator, c.generator);
-    EXPECT_EQ(read.stream->seed, c.seed);
-    EXPECT_EQ(read.stream->count, c.count);
+    ASSERT_EQ(read.stream.has_value(), c.mode == kStream);
+    ASSERT_EQ(read.run.has_value(), c.mode == kRun);
+    if (c.mode == kWindow) continue;
+    const GeneratorRequest& request = c.mode == kStream ? *read.stream : *read.run;
+    EXPECT_EQ(request.generator, c.generator);
+    EXPECT_EQ(request.seed, c.seed);
+    EXPECT_EQ(request.count, c.count);
   }
 }
 
@@ -50,11 +61,30 @@ TEST(RandtestCommandLine, HelpAndVersionAreTextsToShow) {
   for (const char* option : {"--help", "-h", "-?"}) {
     const CommandLine read = readCommandLine({"randtest", option, "--stream", "main"});
     EXPECT_NE(read.text.find("--stream <NAME>"), std::string::npos) << option;
+    EXPECT_NE(read.text.find("--run <NAME>"), std::string::npos) << option;
     EXPECT_FALSE(read.stream);
   }
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   QCoreApplication::setApplicationVersion(QStringLiteral("9.9"));
   EXPECT_EQ(readCommandLine({"randtest", "--version"}).text, "randtest 9.9\n");
+}
+
+// What `--run NAME --seed HEX --count N` prints, worked out in the process.
+std::string seededRunReport(int generator, std::uint32_t seed) {
+  WindowlessTester windowless(seed);
+  volatile std::sig_atomic_t stop = 0;
+  runCounted(windowless.tester(), generator, 200000, stop);
+  const RandomnessReport report = judgeRandomness(windowless.tester().state());
+  return formatRunReport(windowless.tester().state(), report, report.verdict);
+}
+
+TEST(RandtestCommandLine, SeededRunRepeats) {
+  for (int generator : {kGeneratorMain, kGenerator1, kGenerator2, kGenerator3, kGenerator4}) {
+    SCOPED_TRACE(generator);
+    const std::string first = seededRunReport(generator, 0x1234);
+    EXPECT_EQ(seededRunReport(generator, 0x1234), first);
+    EXPECT_NE(seededRunReport(generator, 0x1235), first);
+  }
 }
 
 }  // namespace

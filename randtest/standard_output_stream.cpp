@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "clock.h"
 #include "value_stream.h"
+#include "windowless_tester.h"
 
 namespace randtest {
 namespace {
@@ -33,25 +33,9 @@ class StandardOutput : public ByteSink {
   int failure = 0;
 };
 
-// The clock of the platform, as the window's run has it; a seeded stream repeats, so its tick
-// count (added at the start of runs of Generators 1 and 3) is 0.
-class StreamHost : public TesterHost {
- public:
-  explicit StreamHost(bool seeded) : seeded_(seeded) {}
-  std::uint32_t tickCount() override { return seeded_ ? 0 : platform::tickCount(); }
-  TimeOfDay utcTimeOfDay() override {
-    const platform::TimeOfDay now = platform::utcTimeOfDay();
-    return {now.hour, now.minute, now.second, now.millisecond};
-  }
-  void plotPoint(const ScatterPoint&) override {}
-
- private:
-  bool seeded_;
-};
-
 }  // namespace
 
-int streamToStandardOutput(const StreamRequest& request) {
+int streamToStandardOutput(const GeneratorRequest& request) {
   // Raw words would reach a terminal as control sequences.
   if (::isatty(STDOUT_FILENO) == 1) {
     std::fputs("randtest: standard output is a terminal; send the stream into a pipe or a file\n",
@@ -61,19 +45,10 @@ int streamToStandardOutput(const StreamRequest& request) {
   // A reader that goes away ends the stream through EPIPE instead of killing the program.
   std::signal(SIGPIPE, SIG_IGN);
 
-  StreamHost host(request.seed.has_value());
-  auto tester = std::make_unique<Tester>(host, SideInputChoices{});
-  if (request.seed) {
-    tester->initTesterWithSeed(*request.seed);
-  } else {
-    // As in the window, the carried word starts from an address of the program.
-    tester->setSideInputChoices(
-        {SideInputChoices{}.sideFlags,
-         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tester.get())) | 1u});
-    tester->initTester();
-  }
+  auto windowless = std::make_unique<WindowlessTester>(request.seed);
   StandardOutput output;
-  const StreamResult result = writeValueStream(*tester, request.generator, request.count, output);
+  const StreamResult result =
+      writeValueStream(windowless->tester(), request.generator, request.count, output);
   switch (result.end) {
     case StreamEnd::CountReached:
     case StreamEnd::ReaderGone:

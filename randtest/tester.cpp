@@ -43,6 +43,8 @@ void Tester::initTesterWithSeed(std::uint32_t seed) {
 // The rest of creation once the draw is seeded.
 void Tester::seedAndDraw() {
   state_ = TesterState{};
+  cycleCount_ = 0;
+  lastWord_ = 0;
   state_.currentValue = drawWord();
   state_.initialValue = drawWord();
 }
@@ -124,6 +126,10 @@ StepError Tester::runCyclesInto(int index, std::span<std::uint32_t> values, std:
       index, static_cast<unsigned>(values.size()), values.data());
   stored = static_cast<std::size_t>(state_.valueCount - before);
   return error;
+}
+
+StepError Tester::runCyclesCounted(int index, unsigned cycles) {
+  return runCycles<CycleOutput::None>(index, cycles, nullptr);
 }
 
 template <Tester::CycleOutput Output>

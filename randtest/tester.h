@@ -77,6 +77,9 @@ class Tester {
   // values stored is in `stored`).
   void startRun(int index);
   StepError runCyclesInto(int index, std::span<std::uint32_t> values, std::size_t& stored);
+  // As many cycles of a run as `cycles` with no event between them, counting every value
+  // (fewer only when a Generator 1 step fails).
+  StepError runCyclesCounted(int index, unsigned cycles);
   StepError stepGenerator(int index, const SideInputs& side);
   void accountValue();
   void clearCounts() { state_.clearCounts(); }

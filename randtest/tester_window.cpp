@@ -28,6 +28,7 @@
 #include "message_box.h"
 #include "notes_text.h"
 #include "picture_box.h"
+#include "randomness_verdict.h"
 #include "single_byte_codec.h"
 
 namespace randtest {
@@ -35,6 +36,11 @@ namespace {
 
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kSkyBlue(166, 202, 240);
+// The verdict's colours: passed, weak, failed, and not yet judged.
+const QColor kVerdictGreen(120, 200, 120);
+const QColor kVerdictAmber(240, 190, 60);
+const QColor kVerdictRed(200, 40, 40);
+const QColor kVerdictGrey(200, 200, 200);
 // The count fields hold any 64-bit count in full: 20 digits.
 constexpr int kCountFieldWidth = 130;
 
@@ -106,9 +112,10 @@ class UpperCaseValidator : public QValidator {
   }
 };
 
-void setTextIfDiffers(QLineEdit* edit, const std::string& text) {
+template <class Field>
+void setTextIfDiffers(Field* field, const std::string& text) {
   const QString shown = platform::decodeSingleByte(text);
-  if (edit->text() != shown) edit->setText(shown);
+  if (field->text() != shown) field->setText(shown);
 }
 
 // The rows of the generator list are 13 pixels high, whatever the style would make them.
@@ -244,6 +251,16 @@ void TForm1::buildFirstPage() {
     bar->setValue(0);
     bar->setTextVisible(false);
   }
+  chartScaleLabel = addLabel(panel2, "", 22, 255, 370, 15);
+  pValuesLabel = addLabel(panel2, "", 22, 272, 370, 15);
+  // The verdict stands beside both lines, under the buttons, as a coloured field.
+  verdictLabel = addLabel(panel2, "", 404, 253, 108, 34, Qt::AlignCenter);
+  verdictLabel->setAutoFillBackground(true);
+  verdictLabel->setWordWrap(true);
+  verdictLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  QFont verdictFont = verdictLabel->font();
+  verdictFont.setBold(true);
+  verdictLabel->setFont(verdictFont);
 
   QFrame* panel1 = addPanel(panel2, QFrame::Raised);
   panel1->setGeometry(144, 12, 253, 159);
@@ -422,6 +439,38 @@ void TForm1::showFigures() {
   if (chartEnabled_) {
     drawBarChart(Image1->picture(), tester_.state());
     Image1->update();
+    // The bars stretch from the lowest tally to the highest, so a small difference fills the
+    // whole height: the scale says how small it is.
+    setTextIfDiffers(chartScaleLabel, "Chart bottom " + std::to_string(tester_.state().minCount()) +
+                                          ", top " + std::to_string(tester_.state().maxCount()));
+  }
+  showVerdict();
+}
+
+void TForm1::showVerdict() {
+  const RandomnessReport report = judgeRandomness(tester_.state());
+  setTextIfDiffers(pValuesLabel, describePValues(report));
+  setTextIfDiffers(verdictLabel, describeVerdict(report.verdict));
+  QColor colour = kVerdictGrey;
+  switch (report.verdict) {
+    case Verdict::Passed:
+      colour = kVerdictGreen;
+      break;
+    case Verdict::Weak:
+      colour = kVerdictAmber;
+      break;
+    case Verdict::Failed:
+      colour = kVerdictRed;
+      break;
+    case Verdict::TooFewValues:
+      break;
+  }
+  QPalette palette = verdictLabel->palette();
+  if (palette.color(QPalette::Window) != colour) {
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText,
+                     report.verdict == Verdict::Failed ? Qt::white : Qt::black);
+    verdictLabel->setPalette(palette);
   }
 }
 

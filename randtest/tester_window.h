@@ -68,6 +68,11 @@ class TForm1 : public QWidget {
   QCheckBox* CheckBox2;  // bar chart on
   QProgressBar* ProgressBar1;
   QProgressBar* ProgressBar2;
+  // Under the figures: the tallies at the bar chart's bottom and top, the p-values and the
+  // verdict.
+  QLabel* chartScaleLabel;
+  QLabel* pValuesLabel;
+  QLabel* verdictLabel;
   PictureBox* Image1;  // bar chart
   PictureBox* Image2;  // scatter picture
   PictureBox* Image4;  // blank scatter picture
@@ -87,6 +92,7 @@ class TForm1 : public QWidget {
   void buildSecondPage();
   void buildThirdPage();
   void showFigures();
+  void showVerdict();
   void applyTypedInitial();
   void centreOnScreen();
 

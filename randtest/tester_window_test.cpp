@@ -1,9 +1,11 @@
 #include "tester_window.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,15 +14,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QAbstractItemView>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "bar_chart.h"
+#include "counted_run.h"
 #include "message_box.h"
 #include "picture_box.h"
+#include "windowless_tester.h"
 
 namespace randtest {
 namespace {
@@ -135,7 +140,7 @@ TEST_F(RandtestWindow, FirstTickWithNothingCountedDrawsTheEmptyChart) {
 TEST_F(RandtestWindow, BarsAndAverageLineFollowTheTallies) {
   struct Case {
     const char* what;
-    std::uint32_t highest;  // every tally not listed below
+    std::uint32_t highest;                  // every tally not listed below
     std::vector<std::uint32_t> lowTallies;  // bits 0, 1, ...
     std::uint64_t average;
     std::vector<int> firstRows;  // the top yellow row of bits 0, 1, ... (101: none)
@@ -408,6 +413,52 @@ TEST_F(RandtestWindow, FailedGenerator1StepShowsTheErrorAndKeepsTheStopButton) {
   EXPECT_FALSE(state.running);
   EXPECT_TRUE(form.SpeedButton1->isVisible());
   EXPECT_EQ(state.valueCount, counted);
+}
+
+TEST_F(RandtestWindow, DisplayTickShowsTheVerdictLineAndTheChartScale) {
+  form.Timer1Timer();
+  EXPECT_EQ(form.pValuesLabel->text(),
+            "Bits p after 1000 values    Zeros p after 42949672960 values");
+  EXPECT_EQ(form.verdictLabel->text(), "not enough values yet");
+  EXPECT_EQ(form.chartScaleLabel->text(), "Chart bottom 0, top 0");
+
+  // The figures of `randtest --run 3 --seed C0FFEE --count 3000000`, and the same state shown
+  // by the window.
+  WindowlessTester windowless(0xC0FFEE);
+  volatile std::sig_atomic_t stop = 0;
+  ASSERT_EQ(runCounted(windowless.tester(), kGenerator3, 3000000, stop).error, StepError::None);
+  const TesterState& run = windowless.tester().state();
+  const RandomnessReport report = judgeRandomness(run);
+  std::map<std::string, std::string> printed;
+  std::istringstream lines(formatRunReport(run, report, report.verdict));
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(": ");
+    printed[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  state = run;
+  form.Timer1Timer();
+  EXPECT_EQ(form.Edit2->text().toStdString(), printed["count"]);
+  EXPECT_EQ(form.Edit4->text().toStdString(), printed["max"]);
+  EXPECT_EQ(form.Edit5->text().toStdString(), printed["average"]);
+  EXPECT_EQ(form.Edit6->text().toStdString(), printed["min"]);
+  EXPECT_EQ(form.Edit7->text().toStdString(), printed["zeros"]);
+  EXPECT_EQ(form.verdictLabel->text().toStdString(), printed["verdict"]);
+  EXPECT_EQ(form.pValuesLabel->text(),
+            QString::asprintf("Bits p = %.4g    Zeros p after 42949672960 values",
+                              std::stod(printed["p-bits"])));
+  EXPECT_EQ(form.chartScaleLabel->text().toStdString(),
+            "Chart bottom " + printed["min"] + ", top " + printed["max"]);
+  const QColor passedColour = form.verdictLabel->palette().color(QPalette::Window);
+
+  // Every tally exactly half: far too even to be chance, and shown in another colour.
+  for (unsigned bit = 0; bit < 32; ++bit) state.setBitCount(bit, state.valueCount / 2);
+  state.markCounted();
+  form.CheckBox2->click();  // the chart, and with it its scale, stays as it was
+  form.Timer1Timer();
+  EXPECT_EQ(form.verdictLabel->text(), "failed");
+  EXPECT_NE(form.verdictLabel->palette().color(QPalette::Window), passedColour);
+  EXPECT_EQ(form.chartScaleLabel->text().toStdString(),
+            "Chart bottom " + printed["min"] + ", top " + printed["max"]);
 }
 
 TEST_F(RandtestWindow, Screenshot) {

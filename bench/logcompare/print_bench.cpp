@@ -1,10 +1,12 @@
 // Two generated logs of ten million lines (or as many as asked), compared (a) in phases as the
-// window does it: load both, compare into a result page, save the page; and (b) as a whole by
-// `logcompare --print`, whose output must equal the saved page byte for byte. Each measured run
-// is a child process of its own, so its peak resident memory is its own.
+// window does it: load both, compare into a result page, save the page; (b) as a whole by
+// `logcompare --print`, whose output must equal the saved page byte for byte; and (c), with
+// "gzip", by `logcompare --print` on the same logs compressed with gzip, against (b) measured in
+// the same sitting. Each measured run is a child process of its own, so its peak resident
+// memory is its own.
 //
-//   bench_logcompare_print [lines] [folder] [runs of --print]
-//   (defaults: 10000000, /tmp/logcompare_bench_LINES, 3)
+//   bench_logcompare_print [lines] [folder] [runs of --print] [gzip]
+//   (defaults: 10000000, /tmp/logcompare_bench_LINES, 3, no gzip)
 
 #include <chrono>
 #include <cstdio>
@@ -20,11 +22,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "generated_logs.h"
 #include "line_store.h"
 #include "log_file.h"
 #include "record_matching.h"
+#include "result_file.h"
 
 namespace {
 
@@ -106,6 +110,43 @@ bool sameBytes(const fs::path& x, const fs::path& y) {
                     std::istreambuf_iterator<char>(second), {});
 }
 
+// Runs `logcompare --print a b > printed` `runs` times; the best wall time.
+double printRuns(const fs::path& program, const fs::path& a, const fs::path& b,
+                 const fs::path& printed, int runs, double files) {
+  std::printf("%s --print %s %s (%d runs):\n", program.c_str(), a.filename().c_str(),
+              b.filename().c_str(), runs);
+  double best = 0;
+  for (int i = 0; i < runs; ++i) {
+    const ChildRun print = inChild([&] {
+      const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
+      ::execl(program.c_str(), program.c_str(), "--print", a.c_str(), b.c_str(),
+              static_cast<char*>(nullptr));
+      return 127;
+    });
+    std::printf("  %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+                print.seconds, print.cpuSeconds, print.peakMegabytes, print.peakMegabytes / files,
+                print.status);
+    if (i == 0 || print.seconds < best) best = print.seconds;
+  }
+  return best;
+}
+
+// Compresses `from` into `to` as gzip does by default (level 6).
+bool gzipFile(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  gzFile out = gzopen(to.c_str(), "wb6");
+  if (!in || out == nullptr) return false;
+  std::vector<char> chunk(1 << 20);
+  bool written = true;
+  while (written && in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<unsigned>(in.gcount());
+    written = got == 0 || gzwrite(out, chunk.data(), got) == static_cast<int>(got);
+  }
+  return gzclose(out) == Z_OK && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,21 +178,25 @@ int main(int argc, char** argv) {
   const fs::path printed = folder / "printed.txt";
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   if (runs <= 0) return 0;
-  std::printf("%s --print (%d runs):\n", program.c_str(), runs);
-  for (int i = 0; i < runs; ++i) {
-    const ChildRun print = inChild([&] {
-      const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
-      ::execl(program.c_str(), program.c_str(), "--print", a.c_str(), b.c_str(),
-              static_cast<char*>(nullptr));
-      return 127;
-    });
-    std::printf("  %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
-                print.seconds, print.cpuSeconds, print.peakMegabytes, print.peakMegabytes / files,
-                print.status);
-  }
-  const bool same = sameBytes(saved, printed);
+  const double plainBest = printRuns(program, a, b, printed, runs, files);
+  bool same = sameBytes(saved, printed);
   std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
               static_cast<double>(fs::file_size(printed)) / 1e6);
+  if (argc > 4 && std::string(argv[4]) == "gzip") {
+    const fs::path gzA = folder / "a.log.gz";
+    const fs::path gzB = folder / "b.log.gz";
+    if (!fs::exists(gzA) || !fs::exists(gzB)) {
+      std::printf("compressing the logs\n");
+      if (!gzipFile(a, gzA) || !gzipFile(b, gzB)) return 2;
+    }
+    std::printf("gzip: %.0f MB + %.0f MB\n", static_cast<double>(fs::file_size(gzA)) / 1e6,
+                static_cast<double>(fs::file_size(gzB)) / 1e6);
+    const double gzipBest = printRuns(program, gzA, gzB, printed, runs, files);
+    const bool sameFromGzip = sameBytes(saved, printed);
+    std::printf("--print of the gzip logs: output %s the saved page; best time %.2f x the plain "
+                "logs' best\n",
+                sameFromGzip ? "equals" : "DIFFERS FROM", gzipBest / plainBest);
+    same = same && sameFromGzip;
+  }
   return same ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
-// (offscreen, both timers running, the bar chart on), through the run loop without a window,
-// as a plain loop of single steps and counts, and as the stream of values for test batteries
-// (written into a sink that drops them).
+// (offscreen, both timers running, the bar chart and the verdict line on), through the run loop
+// without a window, as a plain loop of single steps and counts, as the stream of values for test
+// batteries (written into a sink that drops them) and as the run of `randtest --run`; and the
+// time the verdict of a display tick takes.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "counted_run.h"
 #include "fake_tester_host.h"
 #include "tester_window.h"
 #include "value_stream.h"
@@ -149,6 +151,35 @@ void Stream(benchmark::State& state) {
   reportRate(state, totals);
 }
 
+// The run of `randtest --run`: the same cycles without a window and without pumps.
+void CountedRun(benchmark::State& state) {
+  randtest::FakeTesterHost host;
+  randtest::Tester tester(host, {});
+  tester.initTesterWithSeed(12345);
+  constexpr std::uint64_t kValues = 400000000;
+  volatile std::sig_atomic_t stop = 0;
+  Totals totals;
+  for (auto _ : state) {
+    tester.clearCounts();
+    timeIteration(state, totals, [&] {
+      randtest::runCounted(tester, static_cast<int>(state.range(0)), kValues, stop);
+      return kValues;
+    });
+  }
+  reportRate(state, totals);
+}
+
+// The p-values and the verdict that every display tick works out, on counts of a long run
+// (10^11 values, so the number of zeros is judged too).
+void TickVerdict(benchmark::State& state) {
+  randtest::TesterState tester;
+  tester.valueCount = 100000000000;
+  tester.repeatCount = 23;
+  for (unsigned bit = 0; bit < 32; ++bit) tester.setBitCount(bit, 50000000000 + 1000 * bit);
+  tester.markCounted();
+  for (auto _ : state) benchmark::DoNotOptimize(randtest::judgeRandomness(tester));
+}
+
 void generatorArguments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("generator")->Arg(randtest::kGeneratorMain)->Arg(randtest::kGenerator3);
   benchmark->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -158,6 +189,8 @@ BENCHMARK(WindowRun)->Apply(generatorArguments);
 BENCHMARK(BareRunLoop)->Apply(generatorArguments);
 BENCHMARK(StepAndCount)->Apply(generatorArguments);
 BENCHMARK(Stream)->Apply(generatorArguments);
+BENCHMARK(CountedRun)->Apply(generatorArguments);
+BENCHMARK(TickVerdict)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // The hard cases of a network service, each against a fresh relayserver child with its log in
 // /tmp/relay_hostile_NAME.log: a burst of connections, a reader that never reads, a goodbye read
-// in the same batch as a message, and a log reader that stopped reading.
+// in the same batch as a message, a log reader that stopped reading, and a crowd that drops at
+// once.
 
 #include <string>
 
@@ -23,5 +24,8 @@ Verdict slowReader(const std::string& program);
 Verdict goodbyeBatch(const std::string& program);
 // The server's standard output is a pipe nobody reads: ping-pong keeps being relayed.
 Verdict stalledLogReader(const std::string& program);
+// 8,000 logged-in clients close at once while a pair talks: no round trip of the pair over
+// 100 ms.
+Verdict massDrop(const std::string& program);
 
 }  // namespace relay_bench

@@ -2,7 +2,7 @@
 // starts its own server child (log in /tmp/relay_hostile_NAME.log), prints one result line with
 // its target and PASS or FAIL, and the exit code is 0 only when every case chosen passed.
 //
-//   relay_hostile [burst|slow|goodbye|stalled|all] [--server PROGRAM]
+//   relay_hostile [burst|slow|goodbye|stalled|drop|all] [--server PROGRAM]
 //
 //   burst    2,000 clients connect one after another as fast as they can: all greeted in 2 s
 //   slow     a logged-in client never reads while another floods it with 1,000-byte messages
@@ -11,6 +11,8 @@
 //   goodbye  a goodbye and a message to a third user in the same batch of events: the message
 //            and its notice arrive at once, 20 tries out of 20
 //   stalled  the server's standard output is a pipe nobody reads: ping-pong goes on
+//   drop     8,000 logged-in clients close at once while a pair talks: no round trip of the
+//            pair over 100 ms
 //
 // Run it inside a network namespace of its own, so port 3210 is free:
 //   unshare -n bash -c 'ip link set lo up; build/bin/relay_hostile'
@@ -30,7 +32,7 @@ namespace {
 using namespace relay_bench;
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: relay_hostile [burst|slow|goodbye|stalled|all] [--server PROGRAM]\n");
+  std::fprintf(stderr, "usage: relay_hostile [burst|slow|goodbye|stalled|drop|all] [--server PROGRAM]\n");
   std::exit(2);
 }
 
@@ -54,9 +56,10 @@ int main(int argc, char** argv) {
       {"slow", slowReader},
       {"goodbye", goodbyeBatch},
       {"stalled", stalledLogReader},
+      {"drop", massDrop},
   };
   std::signal(SIGPIPE, SIG_IGN);
-  platform::raiseOpenDescriptorLimit();  // the burst holds 2,000 connections
+  platform::raiseOpenDescriptorLimit();  // the drop holds 8,000 connections
 
   bool known = chosen == "all";
   bool allPassed = true;

@@ -79,6 +79,13 @@ void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message)
   if (message.event == platform::FD_WRITE && message.socket == listener_) {
     send_pass_queued_ = false;  // our own pass is running now; later records need a new one
   }
+  if (message.event == platform::FD_CLOSE && message.error == platform::WATCH_REFUSED) {
+    // Not the peer's doing but the system's limit: a line in the log, not a box per connection.
+    if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+      core_.close_unwatchable(*connection);
+    }
+    return;
+  }
   if (message.error != 0) {
     report_socket_error(reports_, "wsaAsyncEventErr:  " + std::to_string(message.event),
                         message.error);
@@ -145,18 +152,6 @@ void ServerNetwork::shutdown_send(Socket socket) {
 
 void ServerNetwork::close_socket(Socket socket) {
   sockets_.close(socket);
-}
-
-// A timer rather than a posted event: it fires after the ready sockets' events of this wake-up,
-// by when a readable socket has usually been read again and the scheduled read is not needed.
-void ServerNetwork::schedule_read(Socket socket) {
-  std::weak_ptr<int> alive = alive_;
-  sockets_.loop().postAfter(0, [this, alive, socket] {
-    if (alive.expired()) return;
-    if (ConnectionRecord* connection = core_.find_by_socket(socket)) {
-      core_.handle_scheduled_read(*connection);
-    }
-  });
 }
 
 // A pass already waiting in the queue sends everything queued before it runs, so one is enough.
