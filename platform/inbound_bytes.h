@@ -3,6 +3,7 @@
 // It holds memory only while it holds bytes: an idle connection costs nothing here.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -12,12 +13,15 @@ class InboundBytes {
   void append(const char* bytes, std::size_t count);
   // Moves up to `length` of the oldest bytes into `buffer`; the count moved.
   std::size_t take(char* buffer, std::size_t length);
-  std::size_t size() const { return bytes_.size() - used_; }
+  std::size_t size() const { return held_ ? held_->bytes.size() - held_->used : 0; }
   bool empty() const { return size() == 0; }
 
  private:
-  std::string bytes_;
-  std::size_t used_ = 0;  // the front of bytes_ already taken
+  struct Held {
+    std::string bytes;
+    std::size_t used = 0;  // the front of `bytes` already taken
+  };
+  std::unique_ptr<Held> held_;  // none while empty: one pointer per idle connection
 };
 
 }  // namespace platform

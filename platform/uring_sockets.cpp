@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <list>
+#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -124,24 +124,32 @@ struct UringSockets::Entry {
   bool closeReported = false;
 
   // Sending: `sending` is with the kernel from `sendOffset` on; `waiting` goes out after it.
-  std::string sending;
-  std::size_t sendOffset = 0;
-  std::string waiting;
+  struct Outgoing {
+    std::string sending;
+    std::size_t sendOffset = 0;
+    std::string waiting;
+  };
+  std::unique_ptr<Outgoing> out;  // none while nothing is held: one pointer per idle connection
   bool sendArmed = false;
   int sendErrno = 0;
   bool writeWanted = false;  // a send said would-block: FD_WRITE once the buffer drained
   bool shutdownAsked = false;
 
-  // Accepting.
-  std::list<SocketHandle> accepted;  // a list: nothing allocated for the many non-listeners
+  // Accepting: what a listener holds, which the many other sockets do without.
+  struct Accepting {
+    std::deque<SocketHandle> accepted;
+    int acceptErrno = 0;
+  };
+  std::unique_ptr<Accepting> in;
   bool acceptArmed = false;
   bool acceptPaused = false;
-  int acceptErrno = 0;
 
   bool connectArmed = false;
   bool closed = false;  // by the owner; freed once the kernel has finished with it
 
-  std::size_t held() const { return sending.size() - sendOffset + waiting.size(); }
+  std::size_t held() const {
+    return out ? out->sending.size() - out->sendOffset + out->waiting.size() : 0;
+  }
   bool busy() const { return receiveArmed || sendArmed || acceptArmed || connectArmed; }
   std::uint64_t data(std::uint64_t tag) { return reinterpret_cast<std::uintptr_t>(this) | tag; }
 };
@@ -159,7 +167,9 @@ UringSockets::UringSockets(UringEventLoop& loop, int closeLingerMs)
 UringSockets::~UringSockets() {
   loop_.setCompletionHandler({});
   for (auto& [socket, entry] : entries_) {
-    for (SocketHandle waiting : entry->accepted) ::close(waiting);
+    if (entry->in) {
+      for (SocketHandle waiting : entry->in->accepted) ::close(waiting);
+    }
     ::close(socket);
   }
   for (auto& [raw, entry] : closing_) {
@@ -240,6 +250,7 @@ int UringSockets::listen(SocketHandle socket, int backlog) {
   if (::listen(socket, backlog) != 0) return fail(errno);
   if (Entry* entry = find(socket)) {
     entry->listening = true;
+    if (!entry->in) entry->in = std::make_unique<Entry::Accepting>();
     if ((entry->mask & FD_ACCEPT) != 0) armAccept(*entry);
   }
   return 0;
@@ -249,9 +260,10 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
   Entry* listener = find(socket);
   if (listener == nullptr) return fail(ENOTSOCK);
   if (!listener->listening) return fail(EINVAL);
-  if (listener->accepted.empty()) loop_.takeCompletions();
-  if (listener->accepted.empty()) {
-    const int error = std::exchange(listener->acceptErrno, 0);
+  std::deque<SocketHandle>& accepted = listener->in->accepted;
+  if (accepted.empty()) loop_.takeCompletions();
+  if (accepted.empty()) {
+    const int error = std::exchange(listener->in->acceptErrno, 0);
     if (error == 0) return fail(EWOULDBLOCK);
     if (isResourceShortage(error)) {
       // The connection stays pending in the kernel: trying again at once would fail again in a
@@ -267,13 +279,13 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
     }
     return fail(error);
   }
-  const SocketHandle fd = listener->accepted.front();
-  listener->accepted.pop_front();
-  if (listener->acceptPaused && listener->accepted.size() <= ACCEPTED_LIMIT / 2) {
+  const SocketHandle fd = accepted.front();
+  accepted.pop_front();
+  if (listener->acceptPaused && accepted.size() <= ACCEPTED_LIMIT / 2) {
     listener->acceptPaused = false;
     armAccept(*listener);
   }
-  if (!listener->accepted.empty()) announce(*listener, FD_ACCEPT);
+  if (!accepted.empty()) announce(*listener, FD_ACCEPT);
 
   sockaddr_in raw{};
   socklen_t size = sizeof raw;
@@ -359,11 +371,12 @@ int UringSockets::send(SocketHandle socket, const char* bytes, int length) {
     return fail(EWOULDBLOCK);
   }
   const std::size_t taken = std::min(static_cast<std::size_t>(length), OUTBOUND_LIMIT - held);
+  if (!entry->out) entry->out = std::make_unique<Entry::Outgoing>();
   if (entry->sendArmed) {
-    entry->waiting.append(bytes, taken);  // `sending` is the kernel's until its completion
+    entry->out->waiting.append(bytes, taken);  // `sending` is the kernel's until its completion
   } else {
-    entry->sending.assign(bytes, taken);
-    entry->sendOffset = 0;
+    entry->out->sending.assign(bytes, taken);
+    entry->out->sendOffset = 0;
     armSend(*entry);
   }
   return static_cast<int>(taken);
@@ -392,8 +405,10 @@ int UringSockets::close(SocketHandle socket) {
   entries_.erase(it);
   Entry& entry = *owned;
   entry.closed = true;
-  for (SocketHandle waiting : entry.accepted) ::close(waiting);
-  entry.accepted.clear();
+  if (entry.in) {
+    for (SocketHandle waiting : entry.in->accepted) ::close(waiting);
+    entry.in.reset();
+  }
   entry.inbound = InboundBytes();
   if (entry.receiveArmed || entry.acceptArmed || entry.connectArmed) {
     if (entry.receiveArmed) cancel(entry, TAG_RECEIVE);
@@ -485,17 +500,20 @@ void UringSockets::onSent(Entry& entry, const io_uring_cqe& completion) {
   entry.sendArmed = false;
   if (completion.res <= 0) {
     entry.sendErrno = completion.res == 0 ? ECONNRESET : -completion.res;
-    std::string().swap(entry.sending);
-    std::string().swap(entry.waiting);
-    entry.sendOffset = 0;
+    entry.out.reset();
   } else {
-    entry.sendOffset += static_cast<std::size_t>(completion.res);
-    if (entry.sendOffset >= entry.sending.size()) {
-      entry.sending.swap(entry.waiting);
-      std::string().swap(entry.waiting);
-      entry.sendOffset = 0;
+    Entry::Outgoing& out = *entry.out;
+    out.sendOffset += static_cast<std::size_t>(completion.res);
+    if (out.sendOffset >= out.sending.size()) {
+      out.sending.swap(out.waiting);
+      out.waiting.clear();
+      out.sendOffset = 0;
     }
-    if (entry.held() > 0) armSend(entry);
+    if (entry.held() > 0) {
+      armSend(entry);
+    } else {
+      entry.out.reset();
+    }
   }
   if (entry.closed) {
     if (!entry.sendArmed) finishClose(entry);
@@ -515,9 +533,9 @@ void UringSockets::onAccepted(Entry& entry, const io_uring_cqe& completion) {
       ::close(result);
       return;
     }
-    entry.accepted.push_back(result);
+    entry.in->accepted.push_back(result);
     if ((entry.mask & FD_ACCEPT) != 0) announce(entry, FD_ACCEPT);
-    if (entry.accepted.size() >= ACCEPTED_LIMIT && entry.acceptArmed) {
+    if (entry.in->accepted.size() >= ACCEPTED_LIMIT && entry.acceptArmed) {
       entry.acceptPaused = true;
       cancel(entry, TAG_ACCEPT);
     }
@@ -526,7 +544,7 @@ void UringSockets::onAccepted(Entry& entry, const io_uring_cqe& completion) {
   }
   if (result == -ECANCELED || entry.closed) return;
   // Handed to the owner by its next accept call, which also arms accepting again.
-  entry.acceptErrno = -result;
+  entry.in->acceptErrno = -result;
   if ((entry.mask & FD_ACCEPT) != 0) announce(entry, FD_ACCEPT);
 }
 
@@ -569,8 +587,9 @@ void UringSockets::armAccept(Entry& entry) {
 void UringSockets::armSend(Entry& entry) {
   entry.sendArmed = true;
   io_uring_sqe* request = loop_.submission();
-  io_uring_prep_send(request, entry.fd, entry.sending.data() + entry.sendOffset,
-                     entry.sending.size() - entry.sendOffset, MSG_NOSIGNAL);
+  const Entry::Outgoing& out = *entry.out;
+  io_uring_prep_send(request, entry.fd, out.sending.data() + out.sendOffset,
+                     out.sending.size() - out.sendOffset, MSG_NOSIGNAL);
   io_uring_sqe_set_data64(request, entry.data(TAG_SEND));
 }
 
