@@ -260,8 +260,12 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
   Entry* listener = find(socket);
   if (listener == nullptr) return fail(ENOTSOCK);
   if (!listener->listening) return fail(EINVAL);
+  if (listener->in->accepted.empty()) {
+    loop_.takeCompletions();
+    listener = find(socket);  // a watch's handler there may have closed it
+    if (listener == nullptr) return fail(ENOTSOCK);
+  }
   std::deque<SocketHandle>& accepted = listener->in->accepted;
-  if (accepted.empty()) loop_.takeCompletions();
   if (accepted.empty()) {
     const int error = std::exchange(listener->in->acceptErrno, 0);
     if (error == 0) return fail(EWOULDBLOCK);
@@ -340,7 +344,11 @@ int UringSockets::receive(SocketHandle socket, char* buffer, int length) {
   if (!entry->connected) return fail(ENOTCONN);
   if (length <= 0) return 0;
   // Whatever the kernel has delivered by now counts: its completions are taken in first.
-  if (entry->inbound.empty()) loop_.takeCompletions();
+  if (entry->inbound.empty()) {
+    loop_.takeCompletions();
+    entry = find(socket);  // a watch's handler there may have closed it
+    if (entry == nullptr) return fail(ENOTSOCK);
+  }
   if (entry->inbound.empty()) {
     if (entry->peerEnded) return 0;
     return fail(EWOULDBLOCK);
@@ -472,9 +480,11 @@ void UringSockets::onCompletion(const io_uring_cqe& completion) {
 void UringSockets::onReceived(Entry& entry, const io_uring_cqe& completion) {
   if ((completion.flags & IORING_CQE_F_MORE) == 0) entry.receiveArmed = false;
   const int result = completion.res;
-  if (result > 0 && (completion.flags & IORING_CQE_F_BUFFER) != 0) {
+  // A completion that names a buffer hands it back, whatever its result: a buffer kept would be
+  // lost to every socket.
+  if ((completion.flags & IORING_CQE_F_BUFFER) != 0) {
     const auto id = static_cast<unsigned short>(completion.flags >> IORING_CQE_BUFFER_SHIFT);
-    if (!entry.closed) {
+    if (result > 0 && !entry.closed) {
       const bool wasEmpty = entry.inbound.empty();
       entry.inbound.append(buffers_->at(id), static_cast<std::size_t>(result));
       if (wasEmpty && (entry.mask & FD_READ) != 0) announce(entry, FD_READ);
@@ -484,7 +494,8 @@ void UringSockets::onReceived(Entry& entry, const io_uring_cqe& completion) {
       }
     }
     buffers_->giveBack(id);
-  } else if (result == 0 || (result < 0 && result != -ENOBUFS && result != -ECANCELED)) {
+  }
+  if (result == 0 || (result < 0 && result != -ENOBUFS && result != -ECANCELED)) {
     entry.peerEnded = true;
     entry.peerErrno = -result;
     if (entry.inbound.empty()) reportPeerEnd(entry);
