@@ -10,7 +10,7 @@ KIT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
-  help2man dpkg-dev
+  help2man dpkg-dev lintian desktop-file-utils
 )
 
 kit_as_root() {

@@ -6,6 +6,7 @@
 #include "app_startup.h"
 #include "command_line.h"
 #include "comparison_window.h"
+#include "program_identity.h"
 
 int main(int argc, char** argv) {
   platform::catchTerminationSignals();
@@ -16,8 +17,11 @@ int main(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
     return logcompare::RunPrint(commandLine);
   }
-  platform::chooseDisplayPlatform();
+  platform::requireDisplay(argc, argv,
+                           QStringLiteral("Without a display, \"logcompare --print A.log B.log\" "
+                                          "writes the comparison to standard output."));
   QApplication app(argc, argv);
+  platform::identifyWindows();
   TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);
