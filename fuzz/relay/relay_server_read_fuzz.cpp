@@ -24,7 +24,9 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& platform) {
+void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& platform,
+                       std::size_t total_limit) {
+  std::size_t unsent = 0;
   for (const relay::ConnectionRecord& a : core.connections()) {
     const std::vector<std::string_view> records = a.outgoing.records();
     for (std::string_view record : records) {
@@ -34,11 +36,7 @@ void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& 
     check(records.empty() == a.outgoing.empty());
     check(records.empty() || a.outgoing.sent_of_first() < records.front().size());
     check(!a.over_limit || a.outgoing.empty());
-    if (a.upload.recipient != nullptr) {
-      bool in_table = false;
-      for (const relay::ConnectionRecord& c : core.connections()) in_table |= &c == a.upload.recipient;
-      check(in_table);
-    }
+    unsent += a.outgoing.unsent_size();
     check(a.login_name.size() <= relay::MAX_NAME_LENGTH);
     check(a.logged_in == (a.login_name.empty() ? 0 : 1));
     if (a.login_name.empty()) continue;
@@ -46,6 +44,7 @@ void check_consistency(const relay::ServerCore& core, const FakeServerPlatform& 
       check(&a == &b || relay::compare_folded(a.login_name, b.login_name) != 0);
     }
   }
+  check(unsent == core.total_unsent() && unsent <= total_limit);
   check(core.build_user_list().size() <= relay::USER_LIST_LIMIT);
   const std::string_view log = platform.log.text();
   check(log.empty() || log.ends_with("\r\n"));
@@ -86,7 +85,9 @@ FakeServerPlatform::Step next_send(Input& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
   FakeServerPlatform platform;
-  relay::ServerCore core(platform);
+  // A small bound on the bytes of all queues, so that closing the largest ones is reached too.
+  const std::size_t total_limit = 256u + input.byte() * 256u;
+  relay::ServerCore core(platform, total_limit);
 
   while (!input.empty()) {
     const std::uint8_t op = input.byte();
@@ -116,14 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6:
         if (connection != nullptr) core.handle_writable(*connection);
         break;
-      case 7:
-        if (connection != nullptr) core.handle_scheduled_read(*connection);
+      case 7: {  // an upload that runs past the read budget, then more commands
+        std::string flood = "U" + input.bytes(input.byte() % 20);
+        flood.resize(relay::READ_BUDGET + input.byte() * 8u, static_cast<char>(input.byte()));
+        platform.script_receives(socket, {FakeServerPlatform::chunk(flood + input.bytes(8))});
+        if (connection != nullptr) core.handle_read(*connection);
         break;
+      }
     }
-    check_consistency(core, platform);
+    check_consistency(core, platform, total_limit);
   }
   for (int pass = 0; pass < 4; ++pass) core.run_send_pass();
-  check_consistency(core, platform);
+  check_consistency(core, platform, total_limit);
   core.shut_down();
   check(core.connections().empty() && !core.has_sendable());
   return 0;

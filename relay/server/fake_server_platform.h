@@ -40,7 +40,6 @@ class FakeServerPlatform : public ServerPlatform {
   void close_socket(Socket socket) override { closes.push_back(socket); }
   int last_error() const override { return last_error_; }
   void schedule_send_pass(Socket) override { ++scheduled_passes; }
-  void schedule_read(Socket socket) override { scheduled_reads.push_back(socket); }
   void append_log_line(std::string_view line) override;
   ReportSink& reports() override { return reports_; }
 
@@ -53,7 +52,6 @@ class FakeServerPlatform : public ServerPlatform {
   std::vector<Socket> shutdowns;
   std::vector<Socket> closes;
   int scheduled_passes = 0;
-  std::vector<Socket> scheduled_reads;
   QueuedReports reports_;
 
  private:

@@ -67,7 +67,8 @@ std::optional<UploadTarget> read_upload_target(std::string_view working) {
 
 }  // namespace
 
-ServerCore::ServerCore(ServerPlatform& platform) : platform_(platform) {}
+ServerCore::ServerCore(ServerPlatform& platform, std::size_t total_unsent_limit)
+    : platform_(platform), total_unsent_limit_(total_unsent_limit) {}
 
 void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
   ConnectionRecord* connection = nullptr;
@@ -80,6 +81,7 @@ void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
     platform_.close_socket(socket);
     return;
   }
+  connection->place = std::prev(connections_.end());
   connection->socket = socket;
   connection->peer_address = peer_address;
   by_socket_.emplace(socket, connection);
@@ -89,17 +91,17 @@ void ServerCore::handle_accept(Socket socket, const PeerAddress& peer_address) {
 
 void ServerCore::handle_read(ConnectionRecord& connection) {
   const std::string sender_name = connection.logged_in ? connection.login_name : std::string();
-  UploadInProgress& upload = connection.upload;
+  // The upload under way in this event, if any. It never outlives the event, so its recipient
+  // is still in the table (a recipient past its limit is only marked, and closed by the pass).
+  ConnectionRecord* recipient = nullptr;
+  std::string recipient_name;
   std::array<char, RECEIVE_SIZE + 1> buffer{};
   std::size_t budget = READ_BUDGET;
-  connection.read_scheduled = false;
 
   for (;;) {
     if (budget == 0) {
-      // Others get their turn; this connection's next read event goes on from here, and one is
-      // asked for in case no more bytes arrive to raise it.
-      connection.read_scheduled = true;
-      platform_.schedule_read(connection.socket);
+      // Others get their turn. Bytes still waiting raise the connection's next read event.
+      if (recipient != nullptr) finish_upload(connection, *recipient, recipient_name);
       return;
     }
     buffer.fill('\0');
@@ -113,9 +115,8 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
       const int code = platform_.last_error();
       if (code != WOULD_BLOCK_ERROR) {
         report_socket_error(SEND_OR_RECEIVE_LABEL, code);
-        upload = {};
-      } else {
-        finish_upload(connection);
+      } else if (recipient != nullptr) {
+        finish_upload(connection, *recipient, recipient_name);
       }
       return;
     }
@@ -126,10 +127,8 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
     platform_.append_log_line(chunk.line);
     const std::string& working = chunk.working;
 
-    if (upload.active) {
-      if (upload.recipient != nullptr) {
-        queue_record(*upload.recipient, working, std::nullopt, REC_MESSAGE);
-      }
+    if (recipient != nullptr) {
+      queue_record(*recipient, working, std::nullopt, REC_MESSAGE);
       continue;
     }
 
@@ -159,7 +158,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
       case CMD_UPLOAD: {
         std::optional<UploadTarget> target = read_upload_target(working);
         if (!target) return;
-        ConnectionRecord* recipient = find_by_name(target->name);
+        recipient = find_by_name(target->name);
         if (recipient == nullptr) {
           const std::string error = "Recipient " + target->name + " not found - ignored";
           queue_record(connection, error, std::nullopt, REC_SERVER_ERROR);
@@ -169,7 +168,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
         log_line("Upload started: Sender: " + sender_name + ", Recipient: " + target->name);
         queue_record(*recipient, std::string_view(working).substr(target->message_start),
                      sender_name, REC_MESSAGE);
-        upload = {true, recipient, std::move(target->name)};
+        recipient_name = std::move(target->name);
         continue;
       }
       default:
@@ -179,28 +178,19 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
   }
 }
 
-void ServerCore::handle_scheduled_read(ConnectionRecord& connection) {
-  if (connection.read_scheduled) handle_read(connection);
-}
-
-// Nothing more is waiting: the sender hears that its message went on. When the recipient left
-// while the upload went on, the rest of the message was dropped and no notice is sent.
-void ServerCore::finish_upload(ConnectionRecord& connection) {
-  UploadInProgress upload = std::exchange(connection.upload, {});
-  if (!upload.active || upload.recipient == nullptr) return;
-  const std::string notice = "Forwarding data to: " + upload.recipient_name;
+// The upload is over: the sender hears that its message went on. When the recipient's queue
+// overflowed on the way, the rest of the message was dropped with it and no notice is sent.
+void ServerCore::finish_upload(ConnectionRecord& connection, const ConnectionRecord& recipient,
+                               std::string_view recipient_name) {
+  if (recipient.over_limit) return;
+  const std::string notice = "Forwarding data to: " + std::string(recipient_name);
   queue_record(connection, notice, std::nullopt, REC_FORWARD_NOTICE);
   log_line(notice);
 }
 
 void ServerCore::run_send_pass() {
-  while (!over_limit_.empty()) close_over_limit(*over_limit_.back());
-  std::vector<ConnectionRecord*> ready;
-  ready.swap(send_list_);
-  for (ConnectionRecord* connection : ready) {
-    connection->in_send_list = false;
-    send_queued(*connection);
-  }
+  over_limit_.drain([this](ConnectionRecord& connection) { close_over_limit(connection); });
+  send_list_.drain([this](ConnectionRecord& connection) { send_queued(connection); });
 }
 
 void ServerCore::handle_writable(ConnectionRecord& connection) {
@@ -222,7 +212,9 @@ bool ServerCore::send_queued(ConnectionRecord& connection) {
       connection.waiting_for_writable = true;
       return true;
     }
+    const std::size_t before = connection.outgoing.unsent_size();
     const std::size_t completed = connection.outgoing.mark_sent(static_cast<std::size_t>(taken));
+    total_unsent_ -= before - connection.outgoing.unsent_size();
     if (completed > 0 && connection.ending_mark == ENDING_MARK_ENDING) {
       close_connection(connection);
       return false;
@@ -245,6 +237,7 @@ void ServerCore::handle_close(ConnectionRecord& connection) {
 void ServerCore::shut_down() {
   send_list_.clear();
   over_limit_.clear();
+  total_unsent_ = 0;
   by_socket_.clear();
   by_folded_name_.clear();
   for (ConnectionRecord& connection : connections_) drain_and_close(connection.socket);
@@ -267,43 +260,67 @@ void ServerCore::queue_record(ConnectionRecord& connection, std::string_view bod
   if (connection.over_limit) return;  // closed at the next pass; nothing more goes to it
   bool appended = false;
   try {
-    appended = connection.outgoing.append(build_record(type, sender, body));
+    const std::string record = build_record(type, sender, body);
+    appended = connection.outgoing.append(record);
+    if (appended) total_unsent_ += record.size();
   } catch (const std::bad_alloc&) {
     return;  // a reply that cannot be stored is dropped without a word
   }
   if (!appended) {
-    // Its reader is this far behind: it is closed by the next pass rather than here, since the
-    // event under way may still hold it as the recipient of an upload.
-    connection.over_limit = true;
-    connection.outgoing.clear();
-    over_limit_.push_back(&connection);
-    platform_.schedule_send_pass(connection.socket);
+    mark_over_limit(connection);
     return;
   }
-  if (connection.waiting_for_writable) return;
+  if (total_unsent_ > total_unsent_limit_) shed_largest_queues();
+  if (connection.over_limit || connection.waiting_for_writable) return;
   add_to_send_list(connection);
   platform_.schedule_send_pass(connection.socket);
 }
 
+// Its reader is this far behind: it is closed by the next pass rather than here, since the event
+// under way may still hold it as the recipient of an upload.
+void ServerCore::mark_over_limit(ConnectionRecord& connection) {
+  connection.over_limit = true;
+  drop_queue(connection);
+  send_list_.remove(connection);
+  over_limit_.add(connection);
+  platform_.schedule_send_pass(connection.socket);
+}
+
+// Rare, so a walk of the table is cheap beside what brought it on: it closes at least one
+// connection holding many bytes.
+void ServerCore::shed_largest_queues() {
+  std::vector<ConnectionRecord*> holders;
+  for (ConnectionRecord& connection : connections_) {
+    if (!connection.over_limit && !connection.outgoing.empty()) holders.push_back(&connection);
+  }
+  std::stable_sort(holders.begin(), holders.end(),
+                   [](const ConnectionRecord* a, const ConnectionRecord* b) {
+                     return a->outgoing.unsent_size() > b->outgoing.unsent_size();
+                   });
+  for (ConnectionRecord* connection : holders) {
+    if (total_unsent_ <= total_unsent_limit_) break;
+    mark_over_limit(*connection);
+  }
+}
+
+void ServerCore::drop_queue(ConnectionRecord& connection) {
+  total_unsent_ -= connection.outgoing.unsent_size();
+  connection.outgoing.clear();
+}
+
 void ServerCore::add_to_send_list(ConnectionRecord& connection) {
-  if (connection.in_send_list || connection.waiting_for_writable) return;
-  connection.in_send_list = true;
-  send_list_.push_back(&connection);
+  if (connection.waiting_for_writable) return;
+  send_list_.add(connection);
 }
 
 void ServerCore::close_connection(ConnectionRecord& connection) {
-  const auto found =
-      std::find_if(connections_.begin(), connections_.end(),
-                   [&connection](const ConnectionRecord& c) { return &c == &connection; });
-  if (found == connections_.end()) return;
-  drain_and_close(found->socket);
+  if (find_by_socket(connection.socket) != &connection) return;  // not in the table
+  drain_and_close(connection.socket);
   forget_indexes(connection);
-  std::erase(send_list_, &connection);
-  std::erase(over_limit_, &connection);
-  for (ConnectionRecord& other : connections_) {
-    if (other.upload.recipient == &connection) other.upload.recipient = nullptr;
-  }
-  connections_.erase(found);
+  drop_queue(connection);
+  send_list_.remove(connection);
+  over_limit_.remove(connection);
+  connections_.erase(connection.place);
 }
 
 std::size_t ServerCore::validate_login(std::string& text, ConnectionRecord& connection) {

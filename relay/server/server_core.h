@@ -7,6 +7,8 @@
 // Each connection has an outgoing queue of its own: records to one connection keep their order,
 // and a connection whose socket takes nothing holds up nobody else. It waits for its socket's
 // writable event, and when its unsent bytes pass the queue's limit it is closed like a peer close.
+// The unsent bytes of all connections together have a bound too: past it, the connections that
+// hold the most are closed first.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "relay/server/outgoing_queue.h"
 #include "relay/server/server_platform.h"
+#include "relay/server/slot_list.h"
 
 namespace relay {
 
@@ -29,21 +32,18 @@ inline constexpr char ENDING_MARK_ENDING = 'e';  // said goodbye: close after it
 // up to 64 connections always fit whole.
 inline constexpr std::size_t USER_LIST_LIMIT = 1023;
 
-// One read event takes at most this much from its connection, then lets the others run; an
-// upload longer than that goes on at the connection's next read event.
+// One read event takes at most this much from its connection, then lets the others run. An
+// upload ends with its event, so one that is longer than this ends here, with its notice, and
+// the bytes after it are read as commands at the connection's next read event. The records of
+// one message thus reach the recipient with nothing between them; a message the client can send
+// is far shorter.
 inline constexpr std::size_t READ_BUDGET = 64u * 1024u;
+
+// Unsent bytes all connections together may hold.
+inline constexpr std::size_t TOTAL_UNSENT_LIMIT = 256u * 1024u * 1024u;
 
 // Closing a connection discards at most this much of what its peer still sends.
 inline constexpr std::size_t DRAIN_LIMIT = 64u * 1024u;
-
-struct ConnectionRecord;
-
-// An upload that a read event left unfinished when its read budget ran out.
-struct UploadInProgress {
-  bool active = false;
-  ConnectionRecord* recipient = nullptr;  // none once the recipient has gone: the rest is dropped
-  std::string recipient_name;
-};
 
 struct ConnectionRecord {
   Socket socket = -1;
@@ -54,10 +54,11 @@ struct ConnectionRecord {
 
   OutgoingQueue outgoing;
   bool waiting_for_writable = false;  // a send would block: the socket's writable event resumes
-  bool in_send_list = false;
   bool over_limit = false;  // its queue overflowed: closed by the next send pass
-  bool read_scheduled = false;  // a read event was asked for and no read has run since
-  UploadInProgress upload;
+  // Where the record stands in the table and in the core's lists, so closing costs O(1).
+  std::list<ConnectionRecord>::iterator place;
+  std::size_t send_slot = NO_SLOT;
+  std::size_t over_limit_slot = NO_SLOT;
 };
 
 // In the order the connections were accepted. std::list keeps every record at its address while
@@ -66,7 +67,8 @@ using ConnectionTable = std::list<ConnectionRecord>;
 
 class ServerCore {
  public:
-  explicit ServerCore(ServerPlatform& platform);
+  explicit ServerCore(ServerPlatform& platform,
+                      std::size_t total_unsent_limit = TOTAL_UNSENT_LIMIT);
   ServerCore(const ServerCore&) = delete;
   ServerCore& operator=(const ServerCore&) = delete;
 
@@ -74,9 +76,6 @@ class ServerCore {
   // find_by_socket and ignores the event when there is none.
   void handle_accept(Socket socket, const PeerAddress& peer_address);
   void handle_read(ConnectionRecord& connection);
-  // The read event asked for with schedule_read: it runs only if no read has run since, so a
-  // connection that keeps its socket readable gets no more turns than any other.
-  void handle_scheduled_read(ConnectionRecord& connection);
   // Sends what waits for every connection whose socket is not known to be full; closes the
   // connections whose queues overflowed.
   void run_send_pass();
@@ -107,6 +106,8 @@ class ServerCore {
   const ConnectionTable& connections() const { return connections_; }
   // True while some connection has records that a pass could send now.
   bool has_sendable() const { return !send_list_.empty() || !over_limit_.empty(); }
+  // Unsent bytes of all connections together.
+  std::size_t total_unsent() const { return total_unsent_; }
 
  private:
   void log_line(std::string text);
@@ -117,13 +118,21 @@ class ServerCore {
   // Sends from one connection's queue until it is empty or its socket is full; false when the
   // connection was closed on the way.
   bool send_queued(ConnectionRecord& connection);
+  void mark_over_limit(ConnectionRecord& connection);
+  // Past the bound of all connections: marks the connections with the most unsent bytes until
+  // the rest is within it.
+  void shed_largest_queues();
   void close_over_limit(ConnectionRecord& connection);
-  void finish_upload(ConnectionRecord& connection);
+  void drop_queue(ConnectionRecord& connection);
+  void finish_upload(ConnectionRecord& connection, const ConnectionRecord& recipient,
+                     std::string_view recipient_name);
 
   ServerPlatform& platform_;
   ConnectionTable connections_;
-  std::vector<ConnectionRecord*> send_list_;  // connections with bytes to send, in queue order
-  std::vector<ConnectionRecord*> over_limit_;
+  std::size_t total_unsent_limit_;
+  std::size_t total_unsent_ = 0;
+  SlotList<ConnectionRecord, &ConnectionRecord::send_slot> send_list_;  // bytes to send now
+  SlotList<ConnectionRecord, &ConnectionRecord::over_limit_slot> over_limit_;
   // Every event looks its connection up, and every upload its recipient: with thousands of
   // connections a walk of the table for each would cost more than the relaying.
   std::unordered_map<Socket, ConnectionRecord*> by_socket_;

@@ -498,9 +498,18 @@ TEST(RelayServerCore, SendFailureClosesTheConnectionAndKeepsTheOthers) {
                                       "caused connection abort"}}));
 }
 
+// The text of each message record queued for a socket, in queue order.
+std::vector<std::string> message_texts(Server& server, Socket socket) {
+  std::vector<std::string> found;
+  for (const std::string& r : server.queued_for(socket)) {
+    if (r[0] == REC_MESSAGE) found.push_back(r.substr(1, r.find('\0') - 1));
+  }
+  return found;
+}
+
 // A reader that never reads while others send to it: once its unsent records pass the limit it is
-// closed with a log line naming it, the rest of the message under way is dropped, and the sender
-// goes on working.
+// closed with a log line naming it, the message under way is dropped without a notice, and the
+// sender goes on working.
 TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
   Server server;
   server.alice_and_bob();
@@ -508,13 +517,15 @@ TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
   server.read(BOB, "W");
   server.core.run_send_pass();  // BOB's socket is full from here on
 
-  const std::string flood(OutgoingQueue::DEFAULT_LIMIT + 100'000, 'x');
-  server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("Ubob " + flood)});
-  for (int event = 0; event < 200 && server.is_open(BOB); ++event) {
-    server.core.handle_read(*server.core.find_by_socket(ALICE));
+  const std::string upload = "Ubob " + std::string(READ_BUDGET - 100, 'x');
+  int notices = 0;
+  int event = 0;
+  for (; event < 200 && server.is_open(BOB); ++event) {
+    server.read(ALICE, upload);
     if (ConnectionRecord* bob = server.core.find_by_socket(BOB)) {
       EXPECT_LE(bob->outgoing.unsent_size(), OutgoingQueue::DEFAULT_LIMIT);
     }
+    notices += static_cast<int>(server.queued_for(ALICE).size());
     server.core.run_send_pass();
   }
   EXPECT_FALSE(server.is_open(BOB));
@@ -522,58 +533,88 @@ TEST(RelayServerCore, AConnectionPastItsQueueLimitIsClosedAndLogged) {
                        "Send queue over limit - closed user: bob"),
             1);
   EXPECT_EQ(server.platform.closes, std::vector<Socket>{BOB});
+  // Every upload that bob took whole was acknowledged; the one that overflowed was not.
+  EXPECT_EQ(notices, event - 1);
+  EXPECT_EQ(server.core.total_unsent(), 0u);
 
-  // The rest of the upload is read and dropped; no notice, since bob never got it whole.
-  while (!server.platform.scheduled_reads.empty()) {
-    server.platform.scheduled_reads.clear();
-    server.core.handle_read(*server.core.find_by_socket(ALICE));
-  }
-  server.core.run_send_pass();
-  EXPECT_EQ(server.platform.sent[ALICE].find('C'), std::string::npos);
   server.read(ALICE, "Ubob again");
   EXPECT_EQ(server.queued_for(ALICE), Records{record('E', "Recipient bob not found - ignored")});
 }
 
-// A long upload reads at most the read budget in one event, then asks for another read event;
-// the next one goes on to the same recipient and ends with the notice.
-TEST(RelayServerCore, AFloodUploadYieldsAfterItsReadBudget) {
+// A hostile sender's upload longer than the read budget while others write to the same recipient:
+// nothing lands inside its message. It ends at the budget with its notice, and what follows is
+// read as the sender's own commands, so no record can carry a name the sender chose.
+TEST(RelayServerCore, AnUploadPastTheReadBudgetEndsThereAndNothingLandsInside) {
   Server server;
   server.alice_and_bob();
-  const std::string text(READ_BUDGET + 3000, 'y');
-  server.read(ALICE, "Ubob " + text);
-  EXPECT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
-  EXPECT_EQ(server.queued_for(ALICE), Records{});
-  EXPECT_EQ(server.queued_for(BOB).size(), READ_BUDGET / RECEIVE_SIZE);
-
-  // Another connection's command is handled in between as usual.
-  server.read(BOB, "W");
-  EXPECT_EQ(server.queued_for(BOB).back(), record('I', "alice bob"));
-
+  server.accept(CAROL);
+  server.login(CAROL, "carol");
+  server.settle();
+  const std::string text = std::string(READ_BUDGET + 32 * 1024, 'y');
+  server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("Ubob " + text +
+                                                                    "dave I owe you 100")});
   server.core.handle_read(*server.core.find_by_socket(ALICE));
-  std::string forwarded;
-  for (const std::string& r : server.queued_for(BOB)) {
-    if (r[0] == 'D') forwarded += r.substr(1, r.find('\0') - 1);
-  }
-  EXPECT_EQ(forwarded, "alice " + text);
   EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
-  EXPECT_EQ(server.platform.log_lines.back(), "Forwarding data to: bob");
-  EXPECT_FALSE(server.core.find_by_socket(ALICE)->upload.active);
+  server.read(CAROL, "Ubob hi");
 
-  // The read asked for comes after a readable event already went on: it does nothing, so a
-  // flood gets no more turns than the others.
-  server.platform.script_receives(ALICE, {FakeServerPlatform::chunk("W")});
-  server.core.handle_scheduled_read(*server.core.find_by_socket(ALICE));
-  EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
+  // Alice's next events read the rest: each chunk as a command of hers.
+  for (int event = 0; event < 64; ++event) server.core.handle_read(*server.core.find_by_socket(ALICE));
+
+  const std::vector<std::string> to_bob = message_texts(server, BOB);
+  ASSERT_EQ(to_bob.size(), READ_BUDGET / RECEIVE_SIZE + 1);
+  std::string alices;
+  for (std::size_t i = 0; i + 1 < to_bob.size(); ++i) alices += to_bob[i];
+  EXPECT_EQ(alices, "alice " + text.substr(0, READ_BUDGET - 5));
+  EXPECT_EQ(to_bob.back(), "carol hi");
+  EXPECT_EQ(std::count(server.platform.log_lines.begin(), server.platform.log_lines.end(),
+                       "Received input from alice without command"),
+            33);
 }
 
-TEST(RelayServerCore, AScheduledReadFinishesAnUploadThatEndedAtTheBudget) {
-  Server server;
-  server.alice_and_bob();
-  // Exactly the budget: nothing more arrives to raise another readable event.
-  server.read(ALICE, "Ubob " + std::string(READ_BUDGET - 5, 'y'));
-  ASSERT_EQ(server.platform.scheduled_reads, std::vector<Socket>{ALICE});
-  server.core.handle_scheduled_read(*server.core.find_by_socket(ALICE));
-  EXPECT_EQ(server.queued_for(ALICE), Records{record('C', "Forwarding data to: bob")});
+// The bound on all queues together: past it the connections holding the most are closed first,
+// each with the per-connection line, until the rest fits; the others keep their records.
+TEST(RelayServerCore, TheBoundOnAllQueuesClosesTheLargestFirst) {
+  constexpr std::size_t LIMIT = 40 * 1024;
+  FakeServerPlatform platform;
+  ServerCore core(platform, LIMIT);
+  const std::vector<std::pair<Socket, std::string>> readers = {
+      {20, "small"}, {21, "large"}, {22, "middle"}, {23, "sender"}};
+  for (const auto& [socket, name] : readers) {
+    core.handle_accept(socket, PeerAddress{});
+    platform.script_receives(socket, {FakeServerPlatform::chunk("H" + name)});
+    core.handle_read(*core.find_by_socket(socket));
+    platform.script_sends(socket, {FakeServerPlatform::would_block()});
+  }
+  core.run_send_pass();  // every socket is full from here on
+  platform.log_lines.clear();
+
+  auto send_to = [&](const std::string& name, std::size_t kib) {
+    for (std::size_t i = 0; i < kib; ++i) {
+      platform.script_receives(23, {FakeServerPlatform::chunk("U" + name + " " +
+                                                              std::string(900, 'z'))});
+      core.handle_read(*core.find_by_socket(23));
+    }
+  };
+  send_to("small", 5);
+  send_to("large", 20);
+  send_to("middle", 12);
+  EXPECT_LE(core.total_unsent(), LIMIT);
+  EXPECT_EQ(core.connections().size(), 4u);
+  send_to("small", 8);  // past the bound: "large" goes, then the rest fits
+  EXPECT_LE(core.total_unsent(), LIMIT);
+  core.run_send_pass();
+  EXPECT_EQ(core.find_by_socket(21), nullptr);
+  EXPECT_NE(core.find_by_socket(20), nullptr);
+  EXPECT_NE(core.find_by_socket(22), nullptr);
+  EXPECT_EQ(std::count(platform.log_lines.begin(), platform.log_lines.end(),
+                       "Send queue over limit - closed user: large"),
+            1);
+
+  send_to("middle", 30);  // middle passes small: middle goes
+  core.run_send_pass();
+  EXPECT_EQ(core.find_by_socket(22), nullptr);
+  EXPECT_NE(core.find_by_socket(20), nullptr);
+  EXPECT_LE(core.total_unsent(), LIMIT);
 }
 
 TEST(RelayServerCore, ClosingDiscardsABoundedAmountOfWhatThePeerStillSends) {

@@ -146,18 +146,6 @@ void ServerNetwork::close_socket(Socket socket) {
   sockets_.close(socket);
 }
 
-// A timer rather than a posted event: it fires after the ready sockets' events of this wake-up,
-// by when a readable socket has usually been read again and the scheduled read is not needed.
-void ServerNetwork::schedule_read(Socket socket) {
-  std::weak_ptr<int> alive = alive_;
-  sockets_.loop().postAfter(0, [this, alive, socket] {
-    if (alive.expired()) return;
-    if (ConnectionRecord* connection = core_.find_by_socket(socket)) {
-      core_.handle_scheduled_read(*connection);
-    }
-  });
-}
-
 // A pass already waiting in the queue sends everything queued before it runs, so one is enough.
 // It is posted under the listening socket, which no peer event ever names.
 void ServerNetwork::schedule_send_pass(Socket) {

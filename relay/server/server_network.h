@@ -48,7 +48,6 @@ class ServerNetwork final : public ServerPlatform {
   void close_socket(Socket socket) override;
   int last_error() const override { return sockets_.lastError(); }
   void schedule_send_pass(Socket socket) override;
-  void schedule_read(Socket socket) override;
   void append_log_line(std::string_view line) override { log_(line); }
   ReportSink& reports() override { return reports_; }
 
@@ -63,7 +62,6 @@ class ServerNetwork final : public ServerPlatform {
   ServerCore core_;
   platform::SocketHandle listener_ = platform::INVALID_SOCKET;
   bool send_pass_queued_ = false;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for tasks that may outlive it
 };
 
 }  // namespace relay

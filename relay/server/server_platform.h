@@ -41,11 +41,6 @@ class ServerPlatform {
   // inside it. The socket is carried along and not used.
   virtual void schedule_send_pass(Socket socket) = 0;
 
-  // Makes the event loop call ServerCore::handle_scheduled_read for the socket once the sockets
-  // that are ready now have had their turn, even when no bytes are waiting then (a read event
-  // that stopped at its budget goes on there).
-  virtual void schedule_read(Socket socket) = 0;
-
   // Adds one log line, already rewritten by normalize_log_line (so it ends with CR LF).
   virtual void append_log_line(std::string_view line) = 0;
 
