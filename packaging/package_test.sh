@@ -30,6 +30,7 @@ sort >"$out/expected" <<'LIST'
 ./usr/share/applications/koven-relayclient.desktop
 ./usr/share/applications/koven-relayserver.desktop
 ./usr/share/applications/koven-textxor.desktop
+./usr/share/doc/koven-kit/changelog.gz
 ./usr/share/doc/koven-kit/copyright
 ./usr/share/icons/hicolor/scalable/apps/koven-logcompare.svg
 ./usr/share/icons/hicolor/scalable/apps/koven-randtest.svg
@@ -73,7 +74,7 @@ for tool in relayserver relayclient randtest logcompare textxor; do
 done
 
 # Debian's own checks of a package: no errors.
-if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
   cat "$out/lintian.log"
   fail "lintian reports errors"
 fi
