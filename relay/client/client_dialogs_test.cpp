@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -292,7 +291,7 @@ TEST(RelayClientDialogs, SendMessageOpensWithTheDraft) {
     EXPECT_EQ(edit(d, "recipient")->text(), "bob");
     EXPECT_EQ(message_text(d)->toPlainText(), "first\nsecond");
     // With the recipient kept, the text is where typing goes on.
-    EXPECT_EQ(QApplication::focusWidget(), message_text(d));
+    EXPECT_EQ(d.focusWidget(), message_text(d));
     QTest::keyClicks(message_text(d), "!");
     click(d, "ok");
   });
