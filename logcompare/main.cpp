@@ -4,11 +4,13 @@
 #include <QTimer>
 
 #include "app_startup.h"
+#include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
 #include "program_identity.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("logcompare"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));

@@ -1,10 +1,13 @@
 #include "nonblocking_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -12,7 +15,15 @@ namespace platform {
 
 NonBlockingOutput::NonBlockingOutput(int fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return;  // not open: nothing is written
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fstat(fd, &info) != 0) {
+    refusal_ = "it is not open";
+    return;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    refusal_ = "it is not open for writing";
+    return;
+  }
   if (S_ISSOCK(info.st_mode)) {
     fd_ = fd;
     way_ = Way::Socket;
@@ -20,10 +31,14 @@ NonBlockingOutput::NonBlockingOutput(int fd) {
     // O_NONBLOCK on the shared description would reach the shell and every other process
     // writing to it (a terminal left non-blocking breaks the programs run after us).
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    // Without a description of our own (the reader is gone already, or no /proc) the output
-    // stays closed rather than risk blocking.
-    if (fd_ >= 0) way_ = Way::OwnDescription;
+    const int own = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (own >= 0) {
+      fd_ = own;
+      way_ = Way::OwnDescription;
+    } else {
+      fd_ = fd;
+      way_ = Way::Polled;
+    }
   } else {
     fd_ = fd;
     way_ = Way::Direct;
@@ -38,14 +53,32 @@ NonBlockingOutput::~NonBlockingOutput() {
 ByteOutput::Result NonBlockingOutput::write_some(std::string_view bytes) {
   if (way_ == Way::Nowhere) return {Status::Closed};
   for (;;) {
-    const ssize_t count = way_ == Way::Socket
-                              ? ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+    const ssize_t count =
+        way_ == Way::Socket   ? ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+        : way_ == Way::Polled ? write_polled(bytes)
                               : ::write(fd_, bytes.data(), bytes.size());
     if (count > 0) return {Status::Taken, static_cast<std::size_t>(count)};
     if (count < 0 && errno == EINTR) continue;
     if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return {Status::WouldBlock};
     return {Status::Closed};  // EPIPE, ENOSPC, EIO...: the echo is over
   }
+}
+
+// A pipe that polls writable has room for at least PIPE_BUF bytes, so a write of no more than
+// that returns at once; a terminal takes as much after saying it is writable.
+ssize_t NonBlockingOutput::write_polled(std::string_view bytes) {
+  pollfd ready{fd_, POLLOUT, 0};
+  const int polled = ::poll(&ready, 1, 0);
+  if (polled < 0) return -1;
+  if (polled == 0 || (ready.revents & POLLOUT) == 0) {
+    if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      errno = EPIPE;
+      return -1;
+    }
+    errno = EAGAIN;
+    return -1;
+  }
+  return ::write(fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
 }
 
 void NonBlockingOutput::call_when_writable(std::function<void()> resume) {

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -119,15 +122,60 @@ TEST_F(NonBlockingOutputTest, ARegularFileIsWrittenAsItIs) {
   std::fclose(file);
 }
 
-TEST_F(NonBlockingOutputTest, ADescriptorThatIsNotOpenIsClosedOutput) {
+// A descriptor that cannot take bytes is refused with its reason, and nothing waits on it.
+TEST_F(NonBlockingOutputTest, ADescriptorThatIsNotOpenForWritingIsRefused) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  ::close(ends[0]);
-  ::close(ends[1]);
-  platform::NonBlockingOutput output(ends[1]);
-  EXPECT_EQ(output.write_some("x").status, Status::Closed);
-  output.call_when_writable([] { ADD_FAILURE() << "nothing to wait for"; });
-  QCoreApplication::processEvents();
+  const int reader = keep(ends[0]);
+  const int closedOne = ends[1];
+  ::close(closedOne);
+  const struct {
+    int fd;
+    const char* refusal;
+  } cases[] = {{closedOne, "it is not open"}, {reader, "it is not open for writing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    platform::NonBlockingOutput output(c.fd);
+    EXPECT_EQ(output.refusal(), c.refusal);
+    EXPECT_EQ(output.write_some("x").status, Status::Closed);
+    output.call_when_writable([] { ADD_FAILURE() << "nothing to wait for"; });
+    QCoreApplication::processEvents();
+  }
+}
+
+// Where the pipe cannot be opened again (here: it belongs to another user once this process has
+// given up root), the shared description is written, never blocking and never switched to
+// non-blocking mode. Run in a child process, which may give up its rights.
+TEST_F(NonBlockingOutputTest, APipeThatCannotBeOpenedAgainIsWrittenAfterPolling) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int reader = keep(ends[0]);
+  const int writer = keep(ends[1]);
+  ::fcntl(reader, F_SETFL, O_NONBLOCK);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);  // a write that blocks ends the child with SIGALRM
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    platform::NonBlockingOutput output(writer);
+    if (!output.refusal().empty()) ::_exit(1);
+    const std::string piece(100000, 'x');
+    std::size_t taken = 0;
+    for (;;) {
+      const auto result = output.write_some(piece);
+      if (result.status == Status::WouldBlock) break;
+      if (result.status != Status::Taken || result.taken > PIPE_BUF) ::_exit(2);
+      taken += result.taken;
+    }
+    if (taken == 0 || isNonBlocking(writer)) ::_exit(3);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become nobody";
+  EXPECT_TRUE(WIFEXITED(status)) << "the child was killed: a write blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(drain(reader), 0u);
 }
 
 }  // namespace

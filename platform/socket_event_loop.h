@@ -18,8 +18,9 @@ class EventLoop {
 
   // Called from the loop, one call at a time, while a watched descriptor is ready.
   virtual void setReadyHandler(ReadyHandler handler) = 0;
-  // Starts or stops watching `fd` for one kind of readiness (level-triggered).
-  virtual void watch(int fd, Readiness readiness, bool on) = 0;
+  // Starts or stops watching `fd` for one kind of readiness (level-triggered). False when the
+  // system refused to start the watch (its limit on watches, memory); nothing changed then.
+  virtual bool watch(int fd, Readiness readiness, bool on) = 0;
   // Stops every watch on `fd` before the descriptor is closed.
   virtual void forget(int fd) = 0;
   // Runs `task` from the loop after everything already queued.

@@ -35,21 +35,26 @@ EpollEventLoop::~EpollEventLoop() {
   ::close(epoll_);
 }
 
-void EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
+bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
   const auto found = interest_.find(fd);
   const std::uint32_t before = found == interest_.end() ? 0 : found->second;
   const std::uint32_t after = on ? before | maskFor(readiness) : before & ~maskFor(readiness);
-  if (after == before) return;
+  if (after == before) return true;
   epoll_event event{};
   event.events = after;
   event.data.fd = fd;
   if (after == 0) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
     interest_.erase(found);
-    return;
+    return true;
   }
-  ::epoll_ctl(epoll_, before == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event);
+  // The interest is kept only once the system holds it (an add fails at the user's limit on
+  // watches, or for lack of memory), so a failed add is not taken for a watch.
+  if (::epoll_ctl(epoll_, before == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) != 0) {
+    return false;
+  }
   interest_[fd] = after;
+  return true;
 }
 
 void EpollEventLoop::forget(int fd) {

@@ -22,7 +22,7 @@ class EpollEventLoop final : public PostingEventLoop {
   EpollEventLoop& operator=(const EpollEventLoop&) = delete;
 
   void setReadyHandler(ReadyHandler handler) override { handler_ = std::move(handler); }
-  void watch(int fd, Readiness readiness, bool on) override;
+  bool watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
 
  private:

@@ -11,11 +11,11 @@ void QtEventLoop::setReadyHandler(ReadyHandler handler) {
   handler_ = std::move(handler);
 }
 
-void QtEventLoop::watch(int fd, Readiness readiness, bool on) {
+bool QtEventLoop::watch(int fd, Readiness readiness, bool on) {
   auto& pair = notifiers_[fd];
   auto& notifier = readiness == Readiness::Readable ? pair.readable : pair.writable;
   if (!notifier) {
-    if (!on) return;
+    if (!on) return true;
     const auto type =
         readiness == Readiness::Readable ? QSocketNotifier::Read : QSocketNotifier::Write;
     notifier = std::make_unique<QSocketNotifier>(fd, type);
@@ -24,6 +24,7 @@ void QtEventLoop::watch(int fd, Readiness readiness, bool on) {
     });
   }
   notifier->setEnabled(on);
+  return notifier->isValid();
 }
 
 void QtEventLoop::forget(int fd) {

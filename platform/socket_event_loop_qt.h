@@ -19,7 +19,7 @@ class QtEventLoop final : public PostingEventLoop {
   ~QtEventLoop() override;
 
   void setReadyHandler(ReadyHandler handler) override;
-  void watch(int fd, Readiness readiness, bool on) override;
+  bool watch(int fd, Readiness readiness, bool on) override;
   void forget(int fd) override;
 
  private:

@@ -234,14 +234,25 @@ void Sockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message
 
 void Sockets::watchRead(SocketHandle socket, Entry& entry, bool on) {
   if (entry.readWatched == on) return;
+  if (!loop_.watch(socket, Readiness::Readable, on)) return onWatchRefused(socket, entry);
   entry.readWatched = on;
-  loop_.watch(socket, Readiness::Readable, on);
 }
 
 void Sockets::watchWrite(SocketHandle socket, Entry& entry, bool on) {
   if (entry.writeWatched == on) return;
+  if (!loop_.watch(socket, Readiness::Writable, on)) return onWatchRefused(socket, entry);
   entry.writeWatched = on;
-  loop_.watch(socket, Readiness::Writable, on);
+}
+
+// A socket the loop cannot watch would never be read nor closed: its owner hears of it as a
+// close with an error, once, and nothing is watched on it from here on.
+void Sockets::onWatchRefused(SocketHandle socket, Entry& entry) {
+  if (entry.closeReported) return;
+  entry.closeReported = true;
+  entry.mask &= static_cast<std::uint16_t>(~(FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT));
+  if (entry.readWatched) watchRead(socket, entry, false);
+  if (entry.writeWatched) watchWrite(socket, entry, false);
+  postFromSocket(socket, entry, FD_CLOSE, WATCH_REFUSED);
 }
 
 // Reads are watched only where they can mean something: on a listening socket, or on a

@@ -7,7 +7,9 @@
 //   FD_ACCEPT   a connection waits on a listening socket (again after each accept call);
 //               accepted sockets send small writes at once (no coalescing delay)
 //   FD_READ     bytes are waiting (again after each receive call while bytes remain)
-//   FD_CLOSE    the peer has closed, once; error WSAECONNRESET when it reset the connection
+//   FD_CLOSE    the peer has closed, once; error WSAECONNRESET when it reset the connection;
+//               error WATCH_REFUSED when the system would not watch the socket (its limit on
+//               watches, memory): nothing more can be told of it, and its owner closes it
 //   FD_WRITE    after a connect or accept, and once a send that would block can go on
 //   FD_CONNECT  a connect that was started has ended; its error is the connect's failure
 //
@@ -37,6 +39,8 @@ inline constexpr std::uint16_t FD_CONNECT = 16;
 inline constexpr std::uint16_t FD_CLOSE = 32;
 
 inline constexpr int MAX_BACKLOG = 0x7fffffff;  // the system cuts it to its own maximum
+
+inline constexpr std::uint16_t WATCH_REFUSED = WSAENOBUFS;
 
 inline constexpr int SD_RECEIVE = 0;
 inline constexpr int SD_SEND = 1;
@@ -108,6 +112,7 @@ class Sockets {
   Entry* find(SocketHandle socket);
   void watchRead(SocketHandle socket, Entry& entry, bool on);
   void watchWrite(SocketHandle socket, Entry& entry, bool on);
+  void onWatchRefused(SocketHandle socket, Entry& entry);
   void armRead(SocketHandle socket, Entry& entry);
   void onReady(int fd, Readiness readiness);
   void onReadable(SocketHandle socket, Entry& entry);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,10 @@ class CountingLoop final : public EventLoop {
       if (handler) handler(fd, readiness);
     });
   }
-  void watch(int fd, Readiness readiness, bool on) override { inner->watch(fd, readiness, on); }
+  bool watch(int fd, Readiness readiness, bool on) override {
+    if (on && refuseWatches) return false;
+    return inner->watch(fd, readiness, on);
+  }
   void forget(int fd) override { inner->forget(fd); }
   void post(Task task) override { inner->post(std::move(task)); }
   void postAfter(int milliseconds, Task task) override {
@@ -53,6 +57,7 @@ class CountingLoop final : public EventLoop {
 
   std::unique_ptr<EventLoop> inner;
   int readyCalls = 0;
+  bool refuseWatches = false;  // as the system does at its limit on watches
 };
 
 // Every case runs on both event loops: the socket layer must behave the same on either.
@@ -367,6 +372,39 @@ TEST_P(SocketLayerTest, BytesArrivingAfterTheReadAheadReachTheNextReceive) {
   EXPECT_EQ(std::string(buffer, 3), "def");
   EXPECT_EQ(sockets.receive(server, buffer, sizeof buffer), SOCKET_ERROR);
   EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+}
+
+// A connection the loop refuses to watch (the system's limit on watches) is told to its owner
+// as a close with WATCH_REFUSED, once and with nothing before it, so the owner can close it
+// instead of keeping a socket that is never read.
+TEST_P(SocketLayerTest, ASocketThatCannotBeWatchedIsReportedClosed) {
+  listener = listenOnFreePort();
+  client = startConnect(port);
+  ASSERT_TRUE(waitFor(listener, FD_ACCEPT));
+  loop.refuseWatches = true;
+  server = sockets.accept(listener, nullptr);
+  loop.refuseWatches = false;
+  ASSERT_NE(server, INVALID_SOCKET);
+  ASSERT_TRUE(waitFor(server, FD_CLOSE));
+  settle(50);
+  int forServer = 0;
+  for (const Received& r : received) forServer += r.message.socket == server;
+  EXPECT_EQ(forServer, 1);
+  EXPECT_EQ(first(server, FD_CLOSE)->message.error, WATCH_REFUSED);
+  EXPECT_EQ(first(server, FD_CLOSE)->lastError, WATCH_REFUSED);
+  EXPECT_EQ(sockets.close(server), 0);
+}
+
+// The epoll loop keeps no interest the system refused: a descriptor epoll cannot watch (a
+// regular file) is refused every time it is asked, never taken as watched.
+TEST(EpollEventLoop, AWatchTheSystemRefusesIsNotKept) {
+  EpollEventLoop loop;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(loop.watch(::fileno(file), Readiness::Readable, true));
+  EXPECT_FALSE(loop.watch(::fileno(file), Readiness::Readable, true));
+  EXPECT_TRUE(loop.watch(::fileno(file), Readiness::Readable, false));
+  std::fclose(file);
 }
 
 TEST_P(SocketLayerTest, AcceptedSocketsSendSmallWritesAtOnce) {

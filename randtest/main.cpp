@@ -3,11 +3,13 @@
 #include <QApplication>
 
 #include "app_startup.h"
+#include "standard_descriptors.h"
 #include "command_line.h"
 #include "program_identity.h"
 #include "tester_window.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   // A stream of values, or a command line that is refused, needs no window.
   if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
   platform::catchTerminationSignals();

@@ -2,11 +2,13 @@
 #include <QCommandLineParser>
 
 #include "app_startup.h"
+#include "standard_descriptors.h"
 #include "command_line.h"
 #include "program_identity.h"
 #include "xor_form.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("textxor"));
   QCommandLineParser options;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "platform/standard_descriptors.h"
 #include "platform/app_startup.h"
 #include "platform/command_line.h"
 #include "platform/program_identity.h"
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   platform::catchTerminationSignals();
   platform::ignoreBrokenPipes();
   QCoreApplication::setApplicationName(QStringLiteral("relayclient"));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "platform/standard_descriptors.h"
 #include "platform/app_startup.h"
 #include "platform/command_line.h"
 #include "platform/descriptor_limit.h"
@@ -10,6 +11,7 @@
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
   platform::catchTerminationSignals();
   platform::ignoreBrokenPipes();
   QCoreApplication::setApplicationName(QStringLiteral("relayserver"));

@@ -234,6 +234,12 @@ void ServerCore::handle_close(ConnectionRecord& connection) {
   log_line("Socket close request");
 }
 
+void ServerCore::close_unwatchable(ConnectionRecord& connection) {
+  const std::string name = connection.login_name;
+  close_connection(connection);
+  log_line("Connection could not be watched - closed user: " + name);
+}
+
 void ServerCore::shut_down() {
   send_list_.clear();
   over_limit_.clear();

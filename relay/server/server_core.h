@@ -83,6 +83,9 @@ class ServerCore {
   void handle_writable(ConnectionRecord& connection);
   // The peer closed (or reset) the connection: closes it, then logs "Socket close request".
   void handle_close(ConnectionRecord& connection);
+  // The system would not watch the connection's socket, so it could never be served: closes it
+  // and says so in the log.
+  void close_unwatchable(ConnectionRecord& connection);
   // Drops every queued record, then drains, shuts down and closes every connection in order.
   void shut_down();
 

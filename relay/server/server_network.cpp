@@ -78,6 +78,13 @@ void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message)
   if (message.event == platform::FD_WRITE && message.socket == listener_) {
     send_pass_queued_ = false;  // our own pass is running now; later records need a new one
   }
+  if (message.event == platform::FD_CLOSE && message.error == platform::WATCH_REFUSED) {
+    // Not the peer's doing but the system's limit: a line in the log, not a box per connection.
+    if (ConnectionRecord* connection = core_.find_by_socket(message.socket)) {
+      core_.close_unwatchable(*connection);
+    }
+    return;
+  }
   if (message.error != 0) {
     report_socket_error(reports_, "wsaAsyncEventErr:  " + std::to_string(message.event),
                         message.error);

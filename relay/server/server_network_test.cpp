@@ -200,6 +200,27 @@ TEST(ServerEndToEnd, AReaderThatNeverReadsIsClosedWhileOthersGoOn) {
   EXPECT_EQ(dave.read(pong.size()), pong);
 }
 
+// A connection whose socket the system will not watch is closed at once, with a line in the log
+// and no box, while the others go on.
+TEST(ServerEvents, AConnectionThatCannotBeWatchedIsClosedWithALogLine) {
+  platform::takeShownMessages();
+  ServerWindow server(0);
+  server.log_view().set_echo(nullptr);
+  PlainClient alice(server.listening_port());
+  ASSERT_EQ(alice.read(19), "KPlease login.\0\0\0\0\0"s);
+  alice.send("Halice");
+  ASSERT_EQ(alice.read(31).size(), 31u);
+  const Socket socket = server.network().core().connections().front().socket;
+
+  server.network().on_socket_event({socket, platform::FD_CLOSE, platform::WATCH_REFUSED});
+  EXPECT_TRUE(server.network().core().connections().empty());
+  EXPECT_TRUE(alice.closedByServer());
+  EXPECT_EQ(logLines(server.log_view()).back(),
+            "Connection could not be watched - closed user: alice");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
 TEST(ServerEvents, EventsForSocketsWithoutAConnectionDoNothing) {
   ServerWindow server(0);
   server.log_view().set_echo(nullptr);

@@ -1,6 +1,9 @@
 #include "relay/shared/log_view.h"
 
+#include <unistd.h>
+
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -79,7 +82,15 @@ int draw_marked_text(QPainter& painter, int x, int baseline, const QString& text
 
 LogView::LogView(QWidget* parent, std::size_t max_bytes)
     : QAbstractScrollArea(parent), log_(max_bytes) {
-  set_echo(std::make_unique<platform::NonBlockingOutput>(STDOUT_FILENO));
+  auto echo = std::make_unique<platform::NonBlockingOutput>(STDOUT_FILENO);
+  if (!echo->refusal().empty()) {
+    // Said once, so a user who expected the log on standard output knows why it stays empty.
+    const std::string note = QCoreApplication::applicationName().toStdString() +
+                             ": the log is not written to standard output: " + echo->refusal() +
+                             "\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, note.data(), note.size());
+  }
+  set_echo(std::move(echo));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);

@@ -1,0 +1,126 @@
+// The relayserver program as scripts and service managers start it: with standard output, or
+// output and error, closed. It must still serve its clients. Each case runs in a network
+// namespace of its own, so the fixed port never meets another server on this machine.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A namespace of this process's own with its loopback up; false where the system does not allow
+// one (not root, or no namespaces in this container).
+bool enterOwnNetwork() {
+  static const bool entered = [] {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strcpy(request.ifr_name, "lo");
+    const bool up = ::ioctl(probe, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ::ioctl(probe, SIOCSIFFLAGS, &request) == 0);
+    ::close(probe);
+    return up;
+  }();
+  return entered;
+}
+
+pid_t startServer(const std::vector<int>& closed) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int fd : closed) ::close(fd);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* path = KIT_BIN_DIR "/relayserver";
+    ::execl(path, path, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// One client on the relay port, reading the records it is sent as raw bytes.
+class Client {
+ public:
+  Client() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3210);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while (std::chrono::steady_clock::now() < deadline) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+      ::close(fd_);
+      fd_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~Client() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return fd_ >= 0; }
+  void send(const std::string& command) {
+    ASSERT_EQ(::send(fd_, command.data(), command.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(command.size()));
+  }
+  // Reads until `text` has arrived (within a few seconds); true if it did.
+  bool receives(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = ::recv(fd_, bytes, sizeof bytes, 0);
+      if (count <= 0) return false;
+      received_.append(bytes, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
+
+TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  const std::vector<std::vector<int>> cases = {{STDOUT_FILENO}, {STDOUT_FILENO, STDERR_FILENO}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE("closed descriptors: " + std::to_string(closed.size()));
+    const pid_t server = startServer(closed);
+    {
+      Client alice;
+      Client bob;
+      ASSERT_TRUE(alice.connected() && bob.connected());
+      EXPECT_TRUE(alice.receives("Please login."));
+      alice.send("Halice");
+      EXPECT_TRUE(alice.receives("Welcome to my world, alice!"));
+      bob.send("Hbob");
+      EXPECT_TRUE(bob.receives("Welcome to my world, bob!"));
+      alice.send("Ubob hello from alice");
+      EXPECT_TRUE(bob.receives("alice hello from alice"));
+      EXPECT_TRUE(alice.receives("Forwarding data to: bob"));
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
+    ::kill(server, SIGTERM);
+    ::waitpid(server, &status, 0);
+  }
+}
+
+}  // namespace
