@@ -81,6 +81,11 @@ class Sockets {
 
   int lastError() const { return lastError_; }
   void setLastError(int code) { lastError_ = code; }
+  // Whether a receive has found the end of the peer's stream.
+  bool peerHasClosed(SocketHandle socket) const {
+    const auto it = entries_.find(socket);
+    return it != entries_.end() && it->second.peerClosed;
+  }
 
   // Queues a message of the program's own behind everything already queued.
   void postEvent(SocketEventReceiver receiver, SocketEventMessage message);
