@@ -11,7 +11,7 @@ KIT_PACKAGES=(
   libboost-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
-  help2man dpkg-dev
+  help2man dpkg-dev lintian desktop-file-utils
   liburing-dev zlib1g-dev
 )
 

@@ -7,6 +7,7 @@
 #include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
+#include "program_identity.h"
 
 int main(int argc, char** argv) {
   platform::openMissingStandardDescriptors();
@@ -17,8 +18,11 @@ int main(int argc, char** argv) {
   // as they end any command in a pipeline.
   if (commandLine.print) return logcompare::RunPrint(commandLine);
   platform::catchTerminationSignals();
-  platform::chooseDisplayPlatform();
+  platform::requireDisplay(argc, argv,
+                           QStringLiteral("Without a display, \"logcompare --print A.log B.log\" "
+                                          "writes the comparison to standard output."));
   QApplication app(argc, argv);
+  platform::identifyWindows();
   TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);

@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_CONTACT "KOVEN kit developers <kit@koven.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Five small desktop tools: relay chat, random tester, log compare, text XOR")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "relayserver and relayclient are a relay chat server and client over TCP port 3210;\n\
-randtest tests generators of 32-bit pseudo-random values; logcompare finds the record\n\
-lines of one text log in another; textxor combines two short texts by XOR.")
+    "relayserver and relayclient are a relay chat server and client over TCP\n\
+port 3210; randtest tests generators of 32-bit pseudo-random values;\n\
+logcompare finds the record lines of one text log in another; textxor\n\
+combines two short texts by XOR.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

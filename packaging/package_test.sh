@@ -30,6 +30,8 @@ sort >"$out/expected" <<'LIST'
 ./usr/share/applications/koven-relayclient.desktop
 ./usr/share/applications/koven-relayserver.desktop
 ./usr/share/applications/koven-textxor.desktop
+./usr/share/doc/koven-kit/changelog.gz
+./usr/share/doc/koven-kit/copyright
 ./usr/share/icons/hicolor/scalable/apps/koven-logcompare.svg
 ./usr/share/icons/hicolor/scalable/apps/koven-randtest.svg
 ./usr/share/icons/hicolor/scalable/apps/koven-relayclient.svg
@@ -63,4 +65,17 @@ for tool in relayserver relayclient randtest logcompare textxor; do
     esac
   done
 done
+# Each entry is valid and names the window class its program's windows carry, so that docks tie
+# the windows to the entry.
+for tool in relayserver relayclient randtest logcompare textxor; do
+  entry="$out/root/usr/share/applications/koven-$tool.desktop"
+  if ! desktop-file-validate "$entry"; then fail "koven-$tool.desktop is not valid"; fi
+  grep -qx "StartupWMClass=$tool" "$entry" || fail "koven-$tool.desktop lacks StartupWMClass=$tool"
+done
+
+# Debian's own checks of a package: no errors.
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
+  cat "$out/lintian.log"
+  fail "lintian reports errors"
+fi
 exit "$failed"

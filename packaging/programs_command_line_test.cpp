@@ -75,4 +75,31 @@ TEST(ProgramsCommandLine, HelpSaysWhatTheProgramIs) {
   }
 }
 
+// A window nobody can see would run until killed: without a display the window tools end at
+// once and say why (logcompare also names its way to work without one).
+TEST(ProgramsCommandLine, WindowToolsWithoutADisplayEndWithExitCode1) {
+  const QString noDisplay =
+      QStringLiteral(": No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
+  struct Case {
+    const char* program;
+    QStringList arguments;
+    QString err;
+  };
+  const Case cases[] = {
+      {"relayclient", {}, noDisplay},
+      {"randtest", {}, noDisplay},
+      {"textxor", {}, noDisplay},
+      {"logcompare",
+       {QStringLiteral("A.log")},
+       noDisplay + QStringLiteral("Without a display, \"logcompare --print A.log B.log\" writes "
+                                  "the comparison to standard output.\n")},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run(QString::fromLatin1(c.program), c.arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << c.program;
+    EXPECT_EQ(outcome.out, QString()) << c.program;
+    EXPECT_EQ(outcome.err, QString::fromLatin1(c.program) + c.err) << c.program;
+  }
+}
+
 }  // namespace

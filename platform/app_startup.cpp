@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "terminal_text.h"
 
 namespace platform {
 namespace {
@@ -48,17 +53,47 @@ void dropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const
   if (previousMessageHandler != nullptr) previousMessageHandler(type, context, message);
 }
 
-}  // namespace
-
-void chooseDisplayPlatform() {
-  // However the offscreen platform comes to be chosen, by this function, by the user's
-  // environment or by "-platform offscreen", its noise is dropped.
+void filterOffscreenNoise() {
+  // However the offscreen platform comes to be chosen, by the environment, by "-platform
+  // offscreen" or by the fallback below, its noise is dropped.
   static bool filtering = false;
   if (!filtering) previousMessageHandler = qInstallMessageHandler(dropOffscreenNoise);
   filtering = true;
-  if (isSet("QT_QPA_PLATFORM")) return;
-  if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return;
+}
+
+bool displayOrPlatformChosen() {
+  return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// Qt takes "-platform NAME" (also with two dashes, or as "-platform=NAME") off the command line.
+bool platformArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--") == 0) break;
+    if (argument[0] == '-' && argument[1] == '-') ++argument;
+    if (std::strcmp(argument, "-platform") == 0 && i + 1 < argc) return true;
+    if (std::strncmp(argument, "-platform=", 10) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void chooseDisplayPlatform() {
+  filterOffscreenNoise();
+  if (displayOrPlatformChosen()) return;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void requireDisplay(int argc, char** argv, const QString& hint) {
+  filterOffscreenNoise();
+  if (displayOrPlatformChosen() || platformArgument(argc, argv)) return;
+  QString message = QCoreApplication::applicationName() +
+                    QStringLiteral(": No display is available (neither DISPLAY nor "
+                                   "WAYLAND_DISPLAY is set).\n");
+  if (!hint.isEmpty()) message += hint + QLatin1Char('\n');
+  std::fputs(terminalMessageText(message).c_str(), stderr);
+  std::exit(EXIT_FAILURE);
 }
 
 void catchTerminationSignals() {

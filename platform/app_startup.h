@@ -1,6 +1,8 @@
 #pragma once
 // Start-up shared by the five tools.
 
+#include <QString>
+
 class QWidget;
 
 namespace platform {
@@ -10,6 +12,13 @@ namespace platform {
 // platform instead of failing to start. The offscreen platform's warnings about what it lacks
 // are dropped from here on, whoever chose that platform.
 void chooseDisplayPlatform();
+
+// Call before the QApplication exists, in a tool that is nothing but a window: where no display
+// exists and no platform was chosen (QT_QPA_PLATFORM or "-platform" in `argv`), an invisible
+// window would run with nobody to close it, so the tool says so on standard error, with `hint`
+// as a line of its own when not empty, and ends with exit code 1. The offscreen platform, when
+// chosen on purpose, runs without its warnings as above.
+void requireDisplay(int argc, char** argv, const QString& hint = {});
 
 // Call first thing in main(): from here on SIGINT and SIGTERM are held for the window instead of
 // killing the tool half-way through its start-up.

@@ -42,8 +42,8 @@ QString helpText(const QCommandLineParser& parser, const QString& name) {
   }
   return text + QStringLiteral(
                     "\nEnvironment:\n"
-                    "  QT_QPA_PLATFORM  The Qt platform to run on. Where neither DISPLAY nor\n"
-                    "                   WAYLAND_DISPLAY is set, the program runs on \"offscreen\".\n");
+                    "  QT_QPA_PLATFORM  The Qt platform to run on; \"offscreen\" runs without a\n"
+                    "                   display (also chosen with -platform offscreen).\n");
 }
 
 }  // namespace

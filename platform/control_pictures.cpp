@@ -41,6 +41,10 @@ QString withoutControlPictures(const QString& text) {
   return plain;
 }
 
+bool isControlPicture(QChar ch) {
+  return controlOf(ch).has_value();
+}
+
 bool isEncodableOrControlPicture(QChar ch) {
   return isEncodable(ch) || controlOf(ch).has_value();
 }

@@ -15,6 +15,9 @@ QString withControlPictures(const QString& text);
 // The reverse: pictures become their control characters again.
 QString withoutControlPictures(const QString& text);
 
+// Whether `ch` is one of the pictures.
+bool isControlPicture(QChar ch);
+
 // For fields shown with pictures: a character is storable when it has a byte or is a picture.
 bool isEncodableOrControlPicture(QChar ch);
 

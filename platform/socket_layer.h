@@ -52,6 +52,10 @@ class Sockets final : public StreamSockets {
 
   int lastError() const override { return lastError_; }
   void setLastError(int code) override { lastError_ = code; }
+  bool peerHasClosed(SocketHandle socket) const override {
+    const auto it = entries_.find(socket);
+    return it != entries_.end() && it->second.peerClosed;
+  }
 
   // Queues a message of the program's own behind everything already queued.
   void postEvent(SocketEventReceiver receiver, SocketEventMessage message) override;

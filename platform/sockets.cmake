@@ -8,6 +8,7 @@ add_library(kit_sockets STATIC
   socket_event_loop_qt.cpp
   socket_event_loop_epoll.cpp
   descriptor_limit.cpp
+  host_lookup.cpp
   uring_event_loop.cpp
   uring_sockets.cpp
   server_sockets.cpp)
@@ -25,4 +26,5 @@ set_target_properties(kit_inbound_bytes PROPERTIES AUTOMOC OFF)
 
 kit_add_test(NAME socket_test GUI
   SOURCES socket_address_test.cpp socket_layer_test.cpp descriptor_limit_test.cpp
+          host_lookup_test.cpp
   LIBS kit_sockets)

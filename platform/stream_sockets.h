@@ -63,6 +63,8 @@ class StreamSockets {
 
   virtual int lastError() const = 0;
   virtual void setLastError(int code) = 0;
+  // Whether a receive has found the end of the peer's stream.
+  virtual bool peerHasClosed(SocketHandle socket) const = 0;
 
   // Queues a message of the program's own behind everything already queued.
   virtual void postEvent(SocketEventReceiver receiver, SocketEventMessage message) = 0;

@@ -442,6 +442,12 @@ int UringSockets::close(SocketHandle socket) {
   return 0;
 }
 
+// An orderly end only: after a reset nothing more can be sent anyway.
+bool UringSockets::peerHasClosed(SocketHandle socket) const {
+  const auto it = entries_.find(socket);
+  return it != entries_.end() && it->second->peerEnded && it->second->peerErrno == 0;
+}
+
 Ipv4Address UringSockets::localAddress(SocketHandle socket) {
   sockaddr_in raw{};
   socklen_t size = sizeof raw;

@@ -63,6 +63,7 @@ class UringSockets final : public StreamSockets {
 
   int lastError() const override { return lastError_; }
   void setLastError(int code) override { lastError_ = code; }
+  bool peerHasClosed(SocketHandle socket) const override;
 
   void postEvent(SocketEventReceiver receiver, SocketEventMessage message) override;
   EventLoop& loop() override { return loop_; }

@@ -5,6 +5,7 @@
 #include "app_startup.h"
 #include "standard_descriptors.h"
 #include "command_line.h"
+#include "program_identity.h"
 #include "tester_window.h"
 
 int main(int argc, char** argv) {
@@ -13,8 +14,9 @@ int main(int argc, char** argv) {
   if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
-  platform::chooseDisplayPlatform();
+  platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::identifyWindows();
   randtest::TForm1 window;
   window.show();
   platform::closeOnTerminationSignals(window);

@@ -4,6 +4,7 @@
 #include "app_startup.h"
 #include "standard_descriptors.h"
 #include "command_line.h"
+#include "program_identity.h"
 #include "xor_form.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,10 @@ int main(int argc, char** argv) {
       "Shows the result as text and as hexadecimal codes, flags unprintable results and\n"
       "replaces the characters that cause them."));
   platform::parseCommandLine(options, argc, argv);
-  platform::chooseDisplayPlatform();
+  platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::identifyWindows(
+      platform::entryIcon(QColor(0x5d, 0x40, 0x37), QStringLiteral("\u2295"), 36));
   textxor::TForm1 form;
   form.show();
   platform::closeOnTerminationSignals(form);

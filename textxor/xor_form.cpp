@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "byte_input_guard.h"
+#include "control_picture_marks.h"
 #include "control_pictures.h"
 #include "field_edit.h"
 #include "single_byte_codec.h"
@@ -78,6 +79,7 @@ QLineEdit* MakeExpandedField(QWidget* parent, const QString& hint) {
   field->setMaxLength(kFieldLimit);
   field->setFont(FieldFont());
   SetBackground(field, kSilver);
+  platform::emphasizeControlPictures(field);
   return field;
 }
 
@@ -88,6 +90,7 @@ FieldEdit* MakeInputField(QWidget* parent, const QString& hint) {
   field->setFont(FieldFont());
   SetBackground(field, kLime);
   RefuseUnstorableInput(field);
+  platform::emphasizeControlPictures(field);
   return field;
 }
 
@@ -143,6 +146,7 @@ void TForm1::BuildControls() {
   Edit3->setFont(FieldFont());
   SetBackground(Edit3, kSkyBlue);
   RefuseUnstorableInput(Edit3);
+  platform::emphasizeControlPictures(Edit3);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setGeometry(4, 145, 476, 88);

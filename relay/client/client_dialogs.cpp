@@ -9,9 +9,11 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include "platform/byte_input_guard.h"
 #include "platform/single_byte_codec.h"
+#include "relay/client/message_text_limit.h"
 
 namespace relay::client {
 namespace {
@@ -69,9 +71,10 @@ class RelayDialog : public QDialog {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   }
 
-  void add_label(const QString& text, QRect where) {
+  QLabel* add_label(const QString& text, QRect where) {
     auto* label = new QLabel(text, this);
     label->setGeometry(where);
+    return label;
   }
 
   // Opens at the top-left corner of the owner's client area; true when confirmed.
@@ -144,10 +147,11 @@ std::optional<std::string> ask_login_name(QWidget* owner) {
                   QStringLiteral("Your Login Identity"), 67, QString());
 }
 
-std::optional<MessageRequest> ask_message(QWidget* owner) {
+std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft) {
   RelayDialog dialog(owner, QStringLiteral("Send Message ..."), 235, 152);
   const DialogUnits& u = dialog.units();
-  QLineEdit* recipient = dialog.add_line_edit("recipient", u.rect(68, 5, 155, 17), QString());
+  QLineEdit* recipient = dialog.add_line_edit("recipient", u.rect(68, 5, 155, 17),
+                                              platform::decodeSingleByte(draft.recipient));
   auto* text = new QPlainTextEdit(&dialog);
   text->setObjectName(QStringLiteral("messageText"));
   text->setGeometry(u.rect(11, 39, 212, 86));
@@ -157,10 +161,23 @@ std::optional<MessageRequest> ask_message(QWidget* owner) {
   text->setTabChangesFocus(true);
   text->installEventFilter(new MessageTextKeys(text, &dialog));
   platform::refuseUnencodableInput(text);
+  QString drafted = platform::decodeSingleByte(draft.text);
+  drafted.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text->setPlainText(drafted);
+  text->moveCursor(QTextCursor::End);
   dialog.add_buttons(u.rect(57, 132, 50, 14), u.rect(128, 132, 50, 14));
   dialog.add_label(QStringLiteral("Recipient Name"), u.rect(11, 8, 53, 12));
   dialog.add_label(QStringLiteral("Message Text"), u.rect(11, 26, 56, 10));
-  recipient->setFocus();
+  QLabel* left = dialog.add_label(QString(), u.rect(120, 26, 103, 10));
+  left->setObjectName(QStringLiteral("charactersLeft"));
+  left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  limit_message_text(text, MESSAGE_TEXT_LIMIT, left, MESSAGE_LEFT_SHOWN_BELOW);
+  // A recipient kept from the last message leaves only the text to type.
+  if (recipient->text().isEmpty()) {
+    recipient->setFocus();
+  } else {
+    text->setFocus();
+  }
   if (!dialog.run()) return std::nullopt;
 
   QString message = text->toPlainText();

@@ -2,7 +2,8 @@
 // The client's three modal dialogs: Connect (server address), Login (login name) and Send
 // Message (recipient and text). Each opens afresh over the owner's client area; OK (or Enter)
 // hands over what was entered, cut to the dialog's limits; Cancel, Escape and the close box hand
-// over nothing. Texts come back as the kit's single-byte text; line breaks as CR LF.
+// over nothing. Texts come back as the kit's single-byte text; line breaks as CR LF. No field
+// holds more than is handed over: typing stops at a field's limit, a paste inserts what fits.
 
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@ namespace relay::client {
 // Server address, login name and recipient share one field of this many characters.
 inline constexpr int NAME_TEXT_LIMIT = 14;
 inline constexpr int MESSAGE_TEXT_LIMIT = 4094;
+// The message text tells how many characters are left once fewer than this many are.
+inline constexpr int MESSAGE_LEFT_SHOWN_BELOW = 300;
 
 std::optional<std::string> ask_server_address(QWidget* owner);
 std::optional<std::string> ask_login_name(QWidget* owner);
-std::optional<MessageRequest> ask_message(QWidget* owner);
+// Opens holding `draft` (line breaks as CR LF).
+std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft = {});
 
 }  // namespace relay::client

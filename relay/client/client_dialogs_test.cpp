@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QWidget>
 
 #include "platform/message_box.h"
@@ -35,7 +36,9 @@ void click(QDialog& dialog, const char* button) {
 
 std::vector<std::string> labels(QDialog& dialog) {
   std::vector<std::string> texts;
-  for (QLabel* label : dialog.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&dialog)) texts.push_back(label->text().toStdString());
+  }
   return texts;
 }
 
@@ -194,6 +197,108 @@ TEST(RelayClientDialogs, MessageTextIsCutTo4094Characters) {
   const std::optional<MessageRequest> request = ask_message(&owner);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->text, std::string(4094, 'x'));
+}
+
+// What the message field shows is what goes out: typing stops at the limit, a paste inserts the
+// part that fits, and a line break counts twice (it goes out as CR LF).
+TEST(RelayClientDialogs, MessageTextHoldsNoMoreThanIsSent) {
+  struct Case {
+    const char* what;
+    QString start;  // already in the field
+    std::function<void(QPlainTextEdit*)> act;
+    std::string sent;
+    QString left;  // the counter, when shown
+  };
+  const QString full(4094, QLatin1Char('x'));
+  const auto paste = [](const QString& text) {
+    return [text](QPlainTextEdit* field) {
+      QGuiApplication::clipboard()->setText(text);
+      field->moveCursor(QTextCursor::End);
+      QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+  };
+  const auto type = [](const char* keys) {
+    return [keys](QPlainTextEdit* field) {
+      field->moveCursor(QTextCursor::End);
+      QTest::keyClicks(field, keys);
+    };
+  };
+  const Case cases[] = {
+      {"PasteOf4750Keeps4094", {}, paste(QString(4750, QLatin1Char('y'))), std::string(4094, 'y'),
+       "0 characters left"},
+      {"TypingAtTheLimitDoesNothing", full, type("abc"), std::string(4094, 'x'),
+       "0 characters left"},
+      {"TypingUpToTheLimit", full.left(4092), type("abcd"), std::string(4092, 'x') + "ab",
+       "0 characters left"},
+      {"LineBreakCountsTwice", full.left(4093),
+       [](QPlainTextEdit* field) {
+         field->moveCursor(QTextCursor::End);
+         QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+         QTest::keyClicks(field, "z");
+       },
+       std::string(4093, 'x') + "z", "0 characters left"},
+      {"PastedLinesGoInWhileTheyFit", full.left(4088), paste("ab\ncd\nef"),
+       std::string(4088, 'x') + "ab\r\ncd", "0 characters left"},
+      {"PasteInTheMiddleKeepsTheTextAfterIt", QStringLiteral("end"),
+       [](QPlainTextEdit* field) {
+         QGuiApplication::clipboard()->setText(QString(5000, QLatin1Char('y')));
+         field->moveCursor(QTextCursor::Start);
+         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+       },
+       std::string(4091, 'y') + "end", "0 characters left"},
+      {"CounterHiddenFarFromTheLimit", {}, type("hello"), "hello", {}},
+      {"CounterShownNearTheLimit", full.left(3800), type("ab"), std::string(3800, 'x') + "ab",
+       "292 characters left"},
+  };
+  QWidget owner;
+  owner.show();
+  for (const Case& c : cases) {
+    QString shown_left;
+    answer_next_dialog([&](QDialog& d) {
+      edit(d, "recipient")->setText("bob");
+      QPlainTextEdit* text = message_text(d);
+      text->setPlainText(c.start);
+      c.act(text);
+      auto* left = d.findChild<QLabel*>(QStringLiteral("charactersLeft"));
+      if (left->isVisibleTo(&d)) shown_left = left->text();
+      click(d, "ok");
+    });
+    const std::optional<MessageRequest> request = ask_message(&owner);
+    ASSERT_TRUE(request.has_value()) << c.what;
+    EXPECT_EQ(request->text.size(), c.sent.size()) << c.what;
+    EXPECT_TRUE(request->text == c.sent) << c.what;
+    EXPECT_EQ(shown_left, c.left) << c.what;
+  }
+}
+
+TEST(RelayClientDialogs, NameFieldsTakeWhatFitsFromAPaste) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    QLineEdit* name = edit(d, "loginName");
+    QGuiApplication::clipboard()->setText(QStringLiteral("abcdefghijklmnopqrst"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), "abcdefghijklmn");
+    click(d, "ok");
+  });
+  EXPECT_EQ(ask_login_name(&owner), "abcdefghijklmn");
+}
+
+TEST(RelayClientDialogs, SendMessageOpensWithTheDraft) {
+  QWidget owner;
+  owner.show();
+  answer_next_dialog([](QDialog& d) {
+    EXPECT_EQ(edit(d, "recipient")->text(), "bob");
+    EXPECT_EQ(message_text(d)->toPlainText(), "first\nsecond");
+    // With the recipient kept, the text is where typing goes on.
+    EXPECT_EQ(d.focusWidget(), message_text(d));
+    QTest::keyClicks(message_text(d), "!");
+    click(d, "ok");
+  });
+  const std::optional<MessageRequest> request =
+      ask_message(&owner, MessageRequest{"bob", "first\r\nsecond"});
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(*request, (MessageRequest{"bob", "first\r\nsecond!"}));
 }
 
 TEST(RelayClientDialogs, SendMessageEscapeIsCancel) {

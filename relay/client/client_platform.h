@@ -30,6 +30,7 @@ enum class MenuItem { Connect = 200, LogIn = 201, Who = 202, Send = 203, LogOut 
 struct MessageRequest {
   std::string recipient;
   std::string text;
+  bool operator==(const MessageRequest&) const = default;
 };
 
 class ClientPlatform {
@@ -43,6 +44,9 @@ class ClientPlatform {
   virtual bool select_events(Socket socket) = 0;
   // A dotted IPv4 address; nothing for anything else (host names, 255.255.255.255, ...).
   virtual std::optional<std::uint32_t> parse_address(std::string_view text) = 0;
+  // Looks a host name up through the system's resolver without waiting for it; the first IPv4
+  // address found, or nothing, comes back later as RelayClient::on_host_resolved with `lookup`.
+  virtual void resolve_host(std::uint64_t lookup, std::string_view name) = 0;
   // 0, or negative (WOULD_BLOCK_ERROR while the connection is being made).
   virtual int connect(Socket socket, const ServerAddress& address) = 0;
   // The count sent (possibly fewer than offered), or negative.
@@ -60,10 +64,10 @@ class ClientPlatform {
   virtual void post_reply_notice(char letter) = 0;
 
   // The dialogs: the entered text(s) when confirmed, nothing otherwise. Socket events and
-  // notices may be handled while a dialog is open.
+  // notices may be handled while a dialog is open. The Send Message dialog opens holding `draft`.
   virtual std::optional<std::string> ask_server_address() = 0;
   virtual std::optional<std::string> ask_login_name() = 0;
-  virtual std::optional<MessageRequest> ask_message() = 0;
+  virtual std::optional<MessageRequest> ask_message(const MessageRequest& draft) = 0;
 
   // One log line, without its line end.
   virtual void append_log(std::string_view line) = 0;

@@ -3,6 +3,7 @@
 // handler works on it as it finds it.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,11 @@ struct ClientState {
   // The last non-empty name confirmed in the Login dialog, trimmed.
   std::string login_name;
   ServerAddress server_address;
+  // The host-name lookup whose answer the current socket waits for; 0 when none.
+  std::uint64_t host_lookup = 0;
+  // What the next Send Message dialog opens with: a message refused or not confirmed keeps
+  // both texts; one that went out leaves its recipient for the next.
+  MessageRequest draft;
   // At most one command waits for transmission.
   std::optional<PendingSend> pending_send;
 };

@@ -93,8 +93,8 @@ std::optional<std::string> ClientWindow::ask_login_name() {
   return client::ask_login_name(this);
 }
 
-std::optional<MessageRequest> ClientWindow::ask_message() {
-  return client::ask_message(this);
+std::optional<MessageRequest> ClientWindow::ask_message(const MessageRequest& draft) {
+  return client::ask_message(this, draft);
 }
 
 void ClientWindow::append_log(std::string_view line) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/host_lookup.h"
 #include "platform/socket_event_loop_qt.h"
 #include "platform/socket_layer.h"
 #include "relay/client/client_platform.h"
@@ -51,6 +52,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform {
   Socket create_socket() override;
   bool select_events(Socket socket) override;
   std::optional<std::uint32_t> parse_address(std::string_view text) override;
+  void resolve_host(std::uint64_t lookup, std::string_view name) override;
   int connect(Socket socket, const ServerAddress& address) override;
   int send(Socket socket, std::string_view bytes) override;
   int receive(Socket socket, std::span<char> buffer) override;
@@ -63,7 +65,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform {
   // ClientPlatform: the window.
   std::optional<std::string> ask_server_address() override;
   std::optional<std::string> ask_login_name() override;
-  std::optional<MessageRequest> ask_message() override;
+  std::optional<MessageRequest> ask_message(const MessageRequest& draft) override;
   void append_log(std::string_view line) override;
   void set_title(std::string_view title) override;
   void set_menu_item_enabled(MenuItem item, bool enabled) override;
@@ -71,6 +73,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform {
 
   platform::QtEventLoop loop_;
   platform::Sockets sockets_{loop_};
+  platform::HostLookup host_lookup_{*this};
   QueuedReports reports_;
   LogView* log_view_ = nullptr;
   std::map<MenuItem, QAction*> actions_;

@@ -38,6 +38,12 @@ std::optional<std::uint32_t> ClientWindow::parse_address(std::string_view text) 
   return platform::parseDottedAddress(text);
 }
 
+void ClientWindow::resolve_host(std::uint64_t lookup, std::string_view name) {
+  host_lookup_.start(std::string(name), [this, lookup](std::optional<std::uint32_t> address) {
+    if (!shut_down_) client_.on_host_resolved(lookup, address);
+  });
+}
+
 int ClientWindow::connect(Socket socket, const ServerAddress& address) {
   return sockets_.connect(socket, platform::Ipv4Address{address.address, address.port});
 }

@@ -142,24 +142,50 @@ TEST(RelayClientWindow, ResetByTheServerIsReportedThenTheConnectionIsLost) {
   EXPECT_EQ(window.client().state().current_socket, NO_SOCKET);
 }
 
-TEST(RelayClientWindow, HostNameIsRefusedAsAnAddress) {
-  ClientWindow window;
-  window.log_view().set_echo(nullptr);
-  window.show();
-  platform::takeShownMessages();
-  answer_next_dialog([](QDialog& d) {
-    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("serverAddress"));
-    edit->setText(QStringLiteral("localhost"));
-    QTest::keyClick(edit, Qt::Key_Return);
-  });
-  window.action(MenuItem::Connect)->trigger();
-  std::vector<platform::ShownMessage> shown;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    shown = platform::takeShownMessages();
-    return !shown.empty();
-  }));
-  EXPECT_THAT(shown[0].text, ::testing::StartsWith("Invalid host address failed: "));
-  EXPECT_THAT(log_lines(window), ElementsAre("Connection host addr: localhost"));
+// Names go to the system's resolver while the window runs on: localhost from the hosts file is
+// connected to (here a port where nothing listens, so the attempt is refused), a name that does
+// not resolve is refused as an invalid address.
+TEST(RelayClientWindow, HostNamesAreLookedUp) {
+  // A port of loopback that is taken but not listening: a connection to it is refused.
+  const int reserved = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(reserved, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(reserved, reinterpret_cast<sockaddr*>(&address), &length);
+
+  struct Case {
+    const char* typed;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"localhost", "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED"},
+      {"nosuch.invalid", "Invalid host address failed: 0: [0] No Error"},
+  };
+  for (const Case& c : cases) {
+    ClientWindow window(ntohs(address.sin_port));
+    window.log_view().set_echo(nullptr);
+    window.show();
+    platform::takeShownMessages();
+    answer_next_dialog([&c](QDialog& d) {
+      auto* edit = d.findChild<QLineEdit*>(QStringLiteral("serverAddress"));
+      edit->setText(QString::fromLatin1(c.typed));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    window.action(MenuItem::Connect)->trigger();
+    std::vector<platform::ShownMessage> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          shown = platform::takeShownMessages();
+          return !shown.empty();
+        },
+        30000))
+        << c.typed;
+    EXPECT_THAT(shown[0].text, ::testing::StartsWith(c.box)) << c.typed;
+    EXPECT_THAT(log_lines(window), ElementsAre(std::string("Connection host addr: ") + c.typed));
+  }
+  ::close(reserved);
 }
 
 TEST(RelayClientWindow, ClosingWithADialogOpenCancelsIt) {

@@ -26,13 +26,15 @@ class FakeClientPlatform : public ClientPlatform {
     int error = 0;
     bool closed = false;
   };
-  // One entry of the client's own queue.
+  // One entry of the client's own queue: a socket event, a reply notice or a lookup's answer.
   struct Queued {
     bool notice = false;
     Socket socket = NO_SOCKET;
     int event = 0;
     int error = 0;
     char letter = 0;
+    std::uint64_t lookup = 0;  // not 0: the answer to that host-name lookup
+    std::optional<std::uint32_t> resolved;
   };
 
   FakeClientPlatform() : reports_(client_title(NOT_LOGGED_IN)) {
@@ -51,6 +53,8 @@ class FakeClientPlatform : public ClientPlatform {
   std::deque<std::optional<std::string>> address_answers;
   std::deque<std::optional<std::string>> login_answers;
   std::deque<std::optional<MessageRequest>> message_answers;
+  // The resolver's hosts file: names and the first IPv4 address of each.
+  std::map<std::string, std::uint32_t, std::less<>> hosts = {{"localhost", 0x7F000001}};
 
   // --- records ---
   std::vector<std::string> log;
@@ -61,6 +65,8 @@ class FakeClientPlatform : public ClientPlatform {
   std::string title;
   std::set<MenuItem> enabled;
   int dialogs_shown = 0;
+  std::vector<std::string> lookups;    // each name looked up
+  std::vector<MessageRequest> drafts;  // what each Send Message dialog opened with
 
   // Bytes waiting on the socket, as the server sent them.
   void server_sends(std::string bytes) { incoming.push_back({std::move(bytes), 0, false}); }
@@ -68,7 +74,7 @@ class FakeClientPlatform : public ClientPlatform {
 
   // The socket layer reports an event for the current socket.
   void socket_reports(const RelayClient& client, int event, int error = 0) {
-    queue.push_back({false, client.state().current_socket, event, error, 0});
+    queue.push_back({false, client.state().current_socket, event, error, 0, 0, std::nullopt});
   }
 
   // Handles the client's queue until it is empty.
@@ -76,7 +82,9 @@ class FakeClientPlatform : public ClientPlatform {
     while (!queue.empty()) {
       const Queued next = queue.front();
       queue.pop_front();
-      if (next.notice) {
+      if (next.lookup != 0) {
+        client.on_host_resolved(next.lookup, next.resolved);
+      } else if (next.notice) {
         client.on_reply_notice(next.letter);
       } else {
         client.on_socket_event(next.socket, next.event, next.error);
@@ -134,6 +142,13 @@ class FakeClientPlatform : public ClientPlatform {
     if (!text.empty() || address == 0xFFFFFFFFu) return std::nullopt;
     return address;
   }
+  void resolve_host(std::uint64_t lookup, std::string_view name) override {
+    lookups.emplace_back(name);
+    Queued answer;
+    answer.lookup = lookup;
+    if (const auto host = hosts.find(name); host != hosts.end()) answer.resolved = host->second;
+    queue.push_back(answer);
+  }
   int connect(Socket socket, const ServerAddress& address) override {
     socket_calls.push_back("connect " + std::to_string(socket));
     connected_to = address;
@@ -179,13 +194,18 @@ class FakeClientPlatform : public ClientPlatform {
   int last_error() const override { return last_error_; }
 
   void post_socket_event(Socket socket, int event, int error) override {
-    queue.push_back({false, socket, event, error, 0});
+    queue.push_back({false, socket, event, error, 0, 0, std::nullopt});
   }
-  void post_reply_notice(char letter) override { queue.push_back({true, NO_SOCKET, 0, 0, letter}); }
+  void post_reply_notice(char letter) override {
+    queue.push_back({true, NO_SOCKET, 0, 0, letter, 0, std::nullopt});
+  }
 
   std::optional<std::string> ask_server_address() override { return answer(address_answers); }
   std::optional<std::string> ask_login_name() override { return answer(login_answers); }
-  std::optional<MessageRequest> ask_message() override { return answer(message_answers); }
+  std::optional<MessageRequest> ask_message(const MessageRequest& draft) override {
+    drafts.push_back(draft);
+    return answer(message_answers);
+  }
 
   void append_log(std::string_view line) override { log.emplace_back(line); }
   void set_title(std::string_view text) override {

@@ -6,6 +6,7 @@
 #include "platform/standard_descriptors.h"
 #include "platform/app_startup.h"
 #include "platform/command_line.h"
+#include "platform/program_identity.h"
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
       "Connect, log in, see who is there, send messages and log out from its File menu; every\n"
       "command and server record goes into its log and to standard output."));
   platform::parseCommandLine(options, argc, argv);
-  platform::chooseDisplayPlatform();
+  platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::identifyWindows(platform::entryIcon(QColor(0x2e, 0x7d, 0x32), QStringLiteral("C"), 34));
   relay::client::ClientWindow window;
   window.show();
   platform::closeOnTerminationSignals(window);

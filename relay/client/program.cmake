@@ -2,7 +2,8 @@
 add_library(relay_client_app STATIC
   client_dialogs.cpp client_dialogs.h
   client_window.cpp client_window.h
-  client_window_sockets.cpp)
+  client_window_sockets.cpp
+  message_text_limit.cpp message_text_limit.h)
 target_link_libraries(relay_client_app PUBLIC relay_client_core relay_widgets kit_sockets)
 
 add_executable(relayclient main.cpp)

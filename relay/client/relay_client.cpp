@@ -13,6 +13,25 @@ namespace {
 // The most bytes per receive call and per send call.
 constexpr std::size_t TRANSFER_SIZE = RECEIVE_SIZE;
 
+// A text of digits, dots and hexadecimal parts only: an address in some notation, never a name.
+bool looks_numeric(std::string_view text) {
+  if (text.empty()) return false;
+  bool hex_part = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      hex_part = false;
+    } else if ((c == 'x' || c == 'X') && i > 0 && text[i - 1] == '0' &&
+               (i == 1 || text[i - 2] == '.')) {
+      hex_part = true;
+    } else if (!(c >= '0' && c <= '9') &&
+               !(hex_part && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string joined(std::string_view a, std::string_view b) {
   std::string text;
   join_texts(text, {a, b});
@@ -48,12 +67,33 @@ void RelayClient::connect() {
 
   state_.server_address = {};
   state_.server_address.port = server_port_;
-  const std::optional<std::uint32_t> address = platform_.parse_address(*host);
-  if (!address) {
+  if (const std::optional<std::uint32_t> address = platform_.parse_address(*host)) {
+    connect_to(*address);
+    return;
+  }
+  // What the dotted reader refuses as a number it knows (255.255.255.255 in any notation) is no
+  // name either; anything else may be one.
+  if (looks_numeric(*host)) {
     report("Invalid host address", platform_.last_error());
     return;
   }
-  state_.server_address.address = *address;
+  state_.host_lookup = ++lookups_started_;
+  platform_.resolve_host(state_.host_lookup, *host);
+}
+
+void RelayClient::on_host_resolved(std::uint64_t lookup, std::optional<std::uint32_t> address) {
+  // An answer for a socket replaced or closed since has nobody waiting for it.
+  if (lookup == 0 || lookup != state_.host_lookup) return;
+  state_.host_lookup = 0;
+  if (!address) {
+    report("Invalid host address", 0);
+    return;
+  }
+  connect_to(*address);
+}
+
+void RelayClient::connect_to(std::uint32_t address) {
+  state_.server_address.address = address;
   platform_.post_socket_event(state_.current_socket, FD_CONNECT, 0);
 }
 
@@ -73,8 +113,10 @@ void RelayClient::who() {
 }
 
 void RelayClient::send_message() {
-  std::optional<MessageRequest> request = platform_.ask_message();
+  std::optional<MessageRequest> request = platform_.ask_message(state_.draft);
   if (!request) return;
+  // Until it has gone out, the next Send opens with what was typed.
+  state_.draft = *request;
   ReportSink& reports = platform_.reports();
   if (trim_text(request->recipient) == 0) {
     show_warning(reports, "Recipient name missing", reports.window_title());
@@ -85,7 +127,9 @@ void RelayClient::send_message() {
     return;
   }
   log(joined("Sending message to: ", request->recipient));
-  queue_command([&] { return build_upload_command(request->recipient, request->text); });
+  if (queue_command([&] { return build_upload_command(request->recipient, request->text); })) {
+    state_.draft = MessageRequest{request->recipient, {}};
+  }
 }
 
 void RelayClient::log_out() {
@@ -93,14 +137,15 @@ void RelayClient::log_out() {
   queue_command([] { return build_goodbye_command(); });
 }
 
-void RelayClient::queue_command(const std::function<std::string()>& build) {
+bool RelayClient::queue_command(const std::function<std::string()>& build) {
   try {
     state_.pending_send = PendingSend{build(), 0};
   } catch (const std::bad_alloc&) {
     report("Failure to allocate memory", platform_.last_error());
-    return;
+    return false;
   }
   platform_.post_socket_event(state_.current_socket, FD_WRITE, 0);
+  return true;
 }
 
 void RelayClient::on_socket_event(Socket /*socket*/, int event, int error) {
@@ -131,6 +176,7 @@ void RelayClient::on_close() {
   close_steps(state_.current_socket);
   state_.current_socket = NO_SOCKET;
   state_.connect_issued = false;
+  state_.host_lookup = 0;
   reader_.clear();
   messages_.end_message();
   log("Socket close request");
@@ -272,6 +318,7 @@ void RelayClient::shut_down() {
   // Nothing may touch that socket number again: the system hands it out anew.
   state_.current_socket = NO_SOCKET;
   state_.connect_issued = false;
+  state_.host_lookup = 0;
 }
 
 void RelayClient::replace_current_socket(Socket socket) {
@@ -282,6 +329,7 @@ void RelayClient::replace_current_socket(Socket socket) {
   messages_.end_message();
   state_.current_socket = socket;
   state_.connect_issued = false;
+  state_.host_lookup = 0;
 }
 
 void RelayClient::close_steps(Socket socket) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ class RelayClient {
   // Events from the client's queue.
   void on_socket_event(Socket socket, int event, int error);
   void on_reply_notice(char letter);
+  // The answer to a host-name lookup started by Connect.
+  void on_host_resolved(std::uint64_t lookup, std::optional<std::uint32_t> address);
 
   // Program end: closes the connection without a goodbye.
   void shut_down();
@@ -48,12 +51,14 @@ class RelayClient {
  private:
   void on_close();
   void on_connect_event();
+  void connect_to(std::uint32_t address);
   void send_pending();
   void read_records();
   // Shows one record; true when the read event ends after it.
   bool show_record(std::string_view record, std::uint64_t start);
-  // Builds a command and makes it the pending send, to go out on the write event it queues.
-  void queue_command(const std::function<std::string()>& build);
+  // Builds a command and makes it the pending send, to go out on the write event it queues;
+  // false when there was no memory for it.
+  bool queue_command(const std::function<std::string()>& build);
   void replace_current_socket(Socket socket);
   void close_steps(Socket socket);
   void show_not_connected();
@@ -63,6 +68,7 @@ class RelayClient {
   ClientPlatform& platform_;
   std::uint16_t server_port_;
   ClientState state_;
+  std::uint64_t lookups_started_ = 0;
   RecordReader reader_;
   IncomingMessages messages_;
 };

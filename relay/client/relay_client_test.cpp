@@ -225,10 +225,10 @@ const FailureCase kFailures[] = {
        EXPECT_THAT(h.platform.open_sockets, IsEmpty());
        EXPECT_EQ(h.platform.dialogs_shown, 0);
      }},
-    {"HostNameIsNoAddress",
-     [](Harness& h) { h.connect("localhost"); },
+    {"NameThatDoesNotResolveIsNoAddress",
+     [](Harness& h) { h.connect("no-such-host.invalid"); },
      {kErrorCaption + "Invalid host address failed: 0: [0] No Error"},
-     {"Connection host addr: localhost"},
+     {"Connection host addr: no-such-host.invalid"},
      [](Harness& h) {
        EXPECT_NE(h.client.state().current_socket, NO_SOCKET);
        EXPECT_THAT(h.platform.socket_calls, IsEmpty());
@@ -385,6 +385,48 @@ TEST(RelayClientCommands, CancelledDialogsDoNothing) {
   h.client.send_message();
   EXPECT_THAT(h.platform.queue, IsEmpty());
   EXPECT_THAT(h.platform.log, IsEmpty());
+}
+
+// What the next Send Message dialog opens with, after each way the last one ended.
+TEST(RelayClientCommands, SendDialogKeepsWhatWasNotSentAndTheLastRecipient) {
+  struct Step {
+    std::optional<MessageRequest> answer;
+    Lines boxes;
+    Lines sent;
+    MessageRequest next_draft;
+  };
+  const std::string warning = "KOVEN Relay Client - alice | ";
+  const Step steps[] = {
+      {MessageRequest{"  ", "hello\r\nthere"},
+       {warning + "Recipient name missing"},
+       {},
+       {"  ", "hello\r\nthere"}},
+      {MessageRequest{"bob", "\r\n  "},
+       {warning + "Cannot send empty buffer message"},
+       {},
+       {"bob", "\r\n  "}},
+      {std::nullopt, {}, {}, {"bob", "\r\n  "}},  // Cancel keeps the draft as it was
+      {MessageRequest{" bob ", "hi "}, {}, {"Ubob hi"}, {"bob", ""}},
+      {MessageRequest{"carol", "ho"}, {}, {"Ucarol ho"}, {"carol", ""}},
+  };
+  Harness h;
+  h.logged_in();
+  EXPECT_EQ(h.client.state().draft, MessageRequest{});
+  for (const Step& step : steps) {
+    h.platform.message_answers.push_back(step.answer);
+    h.client.send_message();
+    h.run();
+    EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(step.boxes));
+    EXPECT_THAT(h.platform.sent, ElementsAreArray(step.sent));
+    h.platform.sent.clear();
+    EXPECT_EQ(h.client.state().draft, step.next_draft)
+        << "after " << (step.answer ? step.answer->recipient + "/" + step.answer->text : "Cancel");
+  }
+  // Each dialog opened with the draft the step before left.
+  ASSERT_EQ(h.platform.drafts.size(), std::size(steps));
+  for (std::size_t i = 1; i < std::size(steps); ++i) {
+    EXPECT_EQ(h.platform.drafts[i], steps[i - 1].next_draft) << i;
+  }
 }
 
 TEST(RelayClientCommands, LongMessageGoesOutInPiecesOfAtMost1024Bytes) {
@@ -613,10 +655,69 @@ TEST(RelayClientConnection, SecondConnectBeforeTheGreetingClosesTheFirstSocket) 
   EXPECT_EQ(h.platform.open_sockets, std::set<Socket>{4});
   // A late event of the first socket is applied to the current one, and the one connect
   // already started on it is not started again.
-  h.platform.queue.push_back({false, 3, FD_CONNECT, 0, 0});
+  h.platform.queue.push_back({false, 3, FD_CONNECT, 0, 0, 0, std::nullopt});
   h.run();
   EXPECT_THAT(h.platform.take_socket_calls(),
               ElementsAre("connect 3", "shutdown 3", "close 3", "connect 4"));
+}
+
+// Dotted addresses are read at once; anything else that is no number goes to the resolver,
+// and its answer, when it names an address, starts the connection as a dotted one does.
+TEST(RelayClientConnection, AddressTextsAreReadOrLookedUp) {
+  struct Case {
+    std::string text;
+    Lines lookups;
+    std::optional<std::uint32_t> connected_to;
+    Lines boxes;
+  };
+  const std::string invalid = kErrorCaption + "Invalid host address failed: 0: [0] No Error";
+  const Case cases[] = {
+      {"127.0.0.1", {}, 0x7F000001, {}},
+      {"10.1.2.3", {}, 0x0A010203, {}},
+      {"localhost", {"localhost"}, 0x7F000001, {}},
+      {"chat.example", {"chat.example"}, 0xC0A80007, {}},
+      {"no-such-host.invalid", {"no-such-host.invalid"}, std::nullopt, {invalid}},
+      // Numbers the dotted reader refuses are not names either.
+      {"255.255.255.255", {}, std::nullopt, {invalid}},
+      {"1.2.3.256", {}, std::nullopt, {invalid}},
+      {"0xffffffff", {}, std::nullopt, {invalid}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.platform.hosts.emplace("chat.example", 0xC0A80007);
+    h.connect(c.text);
+    EXPECT_THAT(h.platform.lookups, ElementsAreArray(c.lookups)) << c.text;
+    EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes)) << c.text;
+    // The log shows the text as entered, whatever it turned out to be.
+    EXPECT_THAT(h.platform.take_log(), ElementsAre("Connection host addr: " + c.text)) << c.text;
+    if (c.connected_to) {
+      EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("connect 3")) << c.text;
+      EXPECT_EQ(h.platform.connected_to, (ServerAddress{*c.connected_to, RELAY_PORT})) << c.text;
+    } else {
+      EXPECT_THAT(h.platform.take_socket_calls(), IsEmpty()) << c.text;
+      EXPECT_EQ(h.client.state().current_socket, 3) << c.text;  // kept, unconnected
+    }
+  }
+}
+
+// A lookup still under way when its socket is replaced or closed has nobody to answer.
+TEST(RelayClientConnection, LateLookupAnswerIsDropped) {
+  Harness h;
+  h.platform.address_answers.push_back("localhost");
+  h.client.connect();  // its answer waits in the queue
+  h.platform.address_answers.push_back("10.0.0.9");
+  h.client.connect();
+  h.run();
+  EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3", "connect 4"));
+  EXPECT_EQ(h.platform.connected_to.address, 0x0A000009u);
+
+  Harness closed;
+  closed.platform.address_answers.push_back("localhost");
+  closed.client.connect();
+  closed.client.shut_down();
+  closed.run();
+  EXPECT_THAT(closed.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3"));
+  EXPECT_THAT(closed.platform.take_boxes(), IsEmpty());
 }
 
 TEST(RelayClientConnection, LogOutClosesAndLaterCloseEventsOnlyLog) {

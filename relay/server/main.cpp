@@ -7,6 +7,7 @@
 #include "platform/app_startup.h"
 #include "platform/command_line.h"
 #include "platform/descriptor_limit.h"
+#include "platform/program_identity.h"
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   platform::chooseDisplayPlatform();
   platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each
   QApplication app(argc, argv);
+  platform::identifyWindows(platform::entryIcon(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S"), 34));
   relay::ServerWindow window;
   if (!window.is_listening()) return 2;
   window.show();

@@ -146,7 +146,11 @@ int ServerNetwork::send(Socket socket, std::string_view bytes) {
   return sockets_.send(socket, bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// The core closes the socket right after, and a close sends the end of our stream as this would
+// once the peer's stream has ended and been read: the system call is spared where thousands of
+// peers leave at once.
 void ServerNetwork::shutdown_send(Socket socket) {
+  if (sockets_.peerHasClosed(socket)) return;
   sockets_.shutdown(socket, platform::SD_SEND);
 }
 

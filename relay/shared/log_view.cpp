@@ -28,6 +28,56 @@ constexpr int MARGIN = 3;
 constexpr char16_t CR_MARK = 0x240D;  // the Unicode control pictures
 constexpr char16_t LF_MARK = 0x240A;
 
+// A line break inside a line is drawn as a small white-on-colour tag with its name, wide enough
+// to read at the log's font size; the picture characters themselves are a few pixels high.
+QString mark_name(QChar ch) {
+  if (ch == QChar(CR_MARK)) return QStringLiteral("CR");
+  if (ch == QChar(LF_MARK)) return QStringLiteral("LF");
+  return {};
+}
+
+QFont mark_font(const QFont& font) {
+  QFont small = font;
+  small.setBold(true);
+  small.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
+  if (font.pointSizeF() <= 0) small.setPixelSize(std::max(8, font.pixelSize() * 3 / 4));
+  return small;
+}
+
+// Draws `text` from (x, baseline) with its marks as tags; returns the x after it.
+int draw_marked_text(QPainter& painter, int x, int baseline, const QString& text) {
+  const QFontMetrics metrics(painter.font());
+  const QFont tag_font = mark_font(painter.font());
+  const QFontMetrics tag_metrics(tag_font);
+  qsizetype run_start = 0;
+  const auto flush = [&](qsizetype end) {
+    if (end <= run_start) return;
+    const QString run = text.mid(run_start, end - run_start);
+    painter.drawText(x, baseline, run);
+    x += metrics.horizontalAdvance(run);
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QString name = mark_name(text.at(i));
+    if (name.isEmpty()) continue;
+    flush(i);
+    run_start = i + 1;
+    const int width = tag_metrics.horizontalAdvance(name) + 4;
+    const QRect tag(x + 1, baseline - metrics.ascent() + 1, width, metrics.height() - 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xB0, 0x3A, 0x2E));
+    painter.drawRoundedRect(tag, 3, 3);
+    painter.setPen(Qt::white);
+    painter.setFont(tag_font);
+    painter.drawText(tag, Qt::AlignCenter, name);
+    painter.restore();
+    x += width + 2;
+  }
+  flush(text.size());
+  return x;
+}
+
 }  // namespace
 
 LogView::LogView(QWidget* parent, std::size_t max_bytes)
@@ -152,10 +202,10 @@ void LogView::paintEvent(QPaintEvent*) {
       painter.fillRect(0, y - metrics.ascent(), viewport()->width(), metrics.lineSpacing(),
                        palette().color(QPalette::Highlight));
       painter.setPen(palette().color(QPalette::HighlightedText));
-      painter.drawText(x, y, line_text(index));
+      draw_marked_text(painter, x, y, line_text(index));
       painter.setPen(palette().color(QPalette::Text));
     } else {
-      painter.drawText(x, y, line_text(index));
+      draw_marked_text(painter, x, y, line_text(index));
     }
     y += metrics.lineSpacing();
   }
