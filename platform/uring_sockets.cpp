@@ -480,7 +480,9 @@ void UringSockets::onCompletion(const io_uring_cqe& completion) {
     default:
       return;
   }
-  if (entry.closed) releaseIfDone(entry);
+  // A closed socket is freed once the kernel holds nothing of it, which the handler may already
+  // have seen to: only one still waiting is looked at.
+  if (closing_.count(&entry) != 0) releaseIfDone(entry);
 }
 
 void UringSockets::onReceived(Entry& entry, const io_uring_cqe& completion) {
