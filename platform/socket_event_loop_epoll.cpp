@@ -16,9 +16,12 @@ namespace {
 // Ready descriptors taken per wake-up; more wait for the next one, after Qt's own events.
 constexpr int MAX_EVENTS_PER_WAKE_UP = 256;
 constexpr int MAX_ROUNDS_PER_WAKE_UP = 8;
+// Hung-up descriptors handed on per round, after the round's other ready descriptors. The rest
+// stay ready, so the set reports them again; each report costs next to nothing.
+constexpr int HANG_UPS_PER_ROUND = 64;
 
 std::uint32_t maskFor(Readiness readiness) {
-  return readiness == Readiness::Readable ? EPOLLIN : EPOLLOUT;
+  return readiness == Readiness::Readable ? EPOLLIN | EPOLLRDHUP : EPOLLOUT;
 }
 
 }  // namespace
@@ -62,6 +65,22 @@ bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
 // reference. Skipping the call matters when thousands of connections close at once.
 void EpollEventLoop::forget(int fd) {
   interest_.erase(fd);
+  hangUps_.erase(fd);
+}
+
+bool EpollEventLoop::wanted(int fd, std::uint32_t mask) const {
+  const auto found = interest_.find(fd);
+  return found != interest_.end() && (found->second & mask) != 0;
+}
+
+void EpollEventLoop::dispatchHangUps() {
+  for (int handed = 0; handed < HANG_UPS_PER_ROUND && !hangUpOrder_.empty();) {
+    const int fd = hangUpOrder_.front();
+    hangUpOrder_.pop_front();
+    if (hangUps_.erase(fd) == 0) continue;  // forgotten meanwhile, or handed on already
+    ++handed;
+    if (handler_ && wanted(fd, EPOLLIN)) handler_(fd, Readiness::Readable);
+  }
 }
 
 // A hang-up or an error counts as both readable and writable, as poll reports them: the handler
@@ -74,19 +93,24 @@ void EpollEventLoop::dispatchReady() {
   tasks_.hold();
   for (int round = 0; round < MAX_ROUNDS_PER_WAKE_UP; ++round) {
     const int count = ::epoll_wait(epoll_, events.data(), MAX_EVENTS_PER_WAKE_UP, 0);
-    if (count <= 0) break;
+    if (count <= 0 && hangUps_.empty()) break;
     for (int i = 0; i < count && handler_; ++i) {
       const int fd = events[static_cast<std::size_t>(i)].data.fd;
       const std::uint32_t ready = events[static_cast<std::size_t>(i)].events;
       const std::uint32_t trouble = ready & (EPOLLHUP | EPOLLERR);
       // An earlier handler of this round may have stopped a watch: ask again before each call.
-      auto wanted = [this, fd](std::uint32_t mask) {
-        const auto found = interest_.find(fd);
-        return found != interest_.end() && (found->second & mask) != 0;
-      };
-      if (((ready & EPOLLIN) || trouble) && wanted(EPOLLIN)) handler_(fd, Readiness::Readable);
-      if (((ready & EPOLLOUT) || trouble) && wanted(EPOLLOUT)) handler_(fd, Readiness::Writable);
+      if (((ready & EPOLLIN) || trouble) && wanted(fd, EPOLLIN)) {
+        if ((ready & EPOLLRDHUP) || trouble) {
+          if (hangUps_.insert(fd).second) hangUpOrder_.push_back(fd);
+        } else {
+          handler_(fd, Readiness::Readable);
+        }
+      }
+      if (((ready & EPOLLOUT) || trouble) && wanted(fd, EPOLLOUT)) {
+        handler_(fd, Readiness::Writable);
+      }
     }
+    dispatchHangUps();
     // The events the readiness posted, then what those posted in turn (a server's send pass
     // after its reads): each round does a whole turn of work.
     tasks_.runQueued();

@@ -3,10 +3,16 @@
 // in one epoll set, and Qt's loop watches only that set's descriptor. A wake-up costs what the
 // ready descriptors cost, not what all watched ones do. Posted tasks are those of PostedTasks;
 // the tasks that a wake-up's readiness posted run in the same wake-up.
+//
+// Descriptors whose peer has hung up are handled a few at a time, after the others: a crowd that
+// leaves at once then costs the connections still talking a few rounds, not a turn behind every
+// departure.
 
 #include <QSocketNotifier>
+#include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "posted_tasks.h"
 #include "socket_event_loop.h"
@@ -27,10 +33,15 @@ class EpollEventLoop final : public PostingEventLoop {
 
  private:
   void dispatchReady();
+  bool wanted(int fd, std::uint32_t mask) const;
+  // Hands up to a round's share of the hung-up descriptors to the handler, oldest first.
+  void dispatchHangUps();
 
   int epoll_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unordered_map<int, std::uint32_t> interest_;  // descriptor: its epoll event mask
+  std::deque<int> hangUpOrder_;         // in the order they were seen; may hold stale entries
+  std::unordered_set<int> hangUps_;     // hung up, readable, not yet handed to the handler
   ReadyHandler handler_;
 };
 

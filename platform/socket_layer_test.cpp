@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -438,6 +439,46 @@ TEST(EpollEventLoop, AWatchTheSystemRefusesIsNotKept) {
   EXPECT_FALSE(loop.watch(::fileno(file), Readiness::Readable, true));
   EXPECT_TRUE(loop.watch(::fileno(file), Readiness::Readable, false));
   std::fclose(file);
+}
+
+// A crowd that hangs up at once does not hold up a connection with bytes waiting: the loop hands
+// it on within its first rounds, not after every departure ahead of it.
+TEST(EpollEventLoop, ACrowdHangingUpDoesNotHoldUpAConnectionWithBytes) {
+  constexpr int CROWD = 300;
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(kLoopback);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, CROWD + 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  std::vector<int> clients, accepted;
+  for (int i = 0; i <= CROWD; ++i) {
+    clients.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+    ASSERT_EQ(::connect(clients.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    accepted.push_back(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK));
+    ASSERT_GE(accepted.back(), 0);
+  }
+  EpollEventLoop loop;
+  std::vector<int> order;
+  loop.setReadyHandler([&](int fd, Readiness readiness) {
+    if (readiness == Readiness::Readable) order.push_back(fd);
+  });
+  for (int fd : accepted) ASSERT_TRUE(loop.watch(fd, Readiness::Readable, true));
+  for (int i = 0; i < CROWD; ++i) ::close(clients[static_cast<std::size_t>(i)]);
+  ASSERT_EQ(::send(clients.back(), "hi", 2, 0), 2);  // last in line, behind every hang-up
+  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() > CROWD; }, 5000));
+  const auto live = std::find(order.begin(), order.end(), accepted.back());
+  ASSERT_NE(live, order.end());
+  EXPECT_LT(live - order.begin(), CROWD / 2);
+  for (int fd : accepted) {
+    loop.forget(fd);
+    ::close(fd);
+  }
+  ::close(clients.back());
+  ::close(listener);
 }
 
 TEST_P(SocketLayerTest, AcceptedSocketsSendSmallWritesAtOnce) {

@@ -1,8 +1,10 @@
 // 8,000 logged-in clients drop at once (their sockets closed in one tight loop) while a ping-pong
 // pair goes on talking: every close must cost the server little, so the pair is not held up.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -51,15 +53,22 @@ Verdict massDrop(const std::string& program) {
 
   PingPongLoad pair(1, "m");
   pair.start();
+  const double cpuAtStart = server.cpuSeconds();
   pair.runUntil(Clock::now() + std::chrono::seconds(1));
   const Spread before = spreadOf(pair.roundTripUs());
+  // The server's time per round trip of the pair, to take out of its time during the drop.
+  const double cpuPerRoundTrip =
+      (server.cpuSeconds() - cpuAtStart) / static_cast<double>(std::max<std::size_t>(before.count, 1));
   pair.clearTimings();
 
   const long closesBefore = countOf(logPath, "Socket close request");
   const double cpuBefore = server.cpuSeconds();
   double cpuForDrop = 0;
   const Clock::time_point start = Clock::now();
+  // The crowd's closes run at the lowest priority: on a machine of two cores the thread that makes
+  // them would otherwise take the pair's own turns, and the figure would measure this program.
   std::thread drop([&crowd] {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     for (const int socket : crowd) ::close(socket);
   });
   double handledAfter = -1;  // seconds until the server had closed all of them
@@ -68,7 +77,8 @@ Verdict massDrop(const std::string& program) {
     pair.runUntil(Clock::now() + std::chrono::milliseconds(50));
     if (handledAfter < 0 && countOf(logPath, "Socket close request") - closesBefore >= CLIENTS) {
       handledAfter = std::chrono::duration<double>(Clock::now() - start).count();
-      cpuForDrop = server.cpuSeconds() - cpuBefore;
+      cpuForDrop = server.cpuSeconds() - cpuBefore -
+                   static_cast<double>(pair.roundTripUs().size()) * cpuPerRoundTrip;
     }
   }
   drop.join();
@@ -81,7 +91,7 @@ Verdict massDrop(const std::string& program) {
   char line[600];
   std::snprintf(line, sizeof line,
                 "mass drop: %d logged-in clients closed at once, all closed by the server after "
-                "%.2f s (server CPU %.1f us per close); a pair talking meanwhile: %zu round trips in 4 s, p50 %.2f ms, p99 %.2f "
+                "%.2f s (server CPU %.1f us per close, the pair's share taken out); a pair talking meanwhile: %zu round trips in 4 s, p50 %.2f ms, p99 %.2f "
                 "ms, max %.2f ms (before: p50 %.2f ms, max %.2f ms); server exit code %d; "
                 "target: no round trip over %.0f ms",
                 CLIENTS, handledAfter, cpuForDrop * 1e6 / CLIENTS, during.count, during.p50 / 1000, during.p99 / 1000,
