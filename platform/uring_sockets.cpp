@@ -647,16 +647,43 @@ void UringSockets::announce(Entry& entry, std::uint16_t event, int error) {
     if (entry.announced) return;
     entry.announced = true;
   }
+  const Announcement announcement{{entry.fd, event, static_cast<std::uint16_t>(error)},
+                                  entry.generation};
+  if (event == FD_CLOSE) {
+    // A crowd that leaves at once must not hold up the connections that are talking: its ends
+    // are handed on a few per turn, behind what else the loop has queued.
+    endings_.push_back(announcement);
+    if (endings_.size() == 1) postEndings();
+    return;
+  }
   std::weak_ptr<int> alive = alive_;
-  const SocketEventMessage message{entry.fd, event, static_cast<std::uint16_t>(error)};
-  loop_.post([this, alive, once, generation = entry.generation, message] {
-    if (alive.expired()) return;
-    Entry* current = find(message.socket);
-    if (current == nullptr || current->generation != generation) return;
-    if (once) current->announced = false;
-    const SocketEventReceiver receiver = current->receiver;  // the handler may close the socket
-    deliver(receiver, message);
+  loop_.post([this, alive, announcement] {
+    if (!alive.expired()) handOn(announcement);
   });
+}
+
+void UringSockets::postEndings() {
+  std::weak_ptr<int> alive = alive_;
+  loop_.post([this, alive] {
+    if (alive.expired()) return;
+    for (int count = 0; count < ENDINGS_PER_TURN && !endings_.empty(); ++count) {
+      const Announcement announcement = endings_.front();
+      endings_.pop_front();
+      handOn(announcement);
+      if (alive.expired()) return;  // a handler ended the sockets
+    }
+    if (!endings_.empty()) postEndings();
+  });
+}
+
+// Dropped when the socket was closed meanwhile: the system hands out its number again at once.
+void UringSockets::handOn(const Announcement& announcement) {
+  const SocketEventMessage& message = announcement.message;
+  Entry* current = find(message.socket);
+  if (current == nullptr || current->generation != announcement.generation) return;
+  if (message.event == FD_READ || message.event == FD_ACCEPT) current->announced = false;
+  const SocketEventReceiver receiver = current->receiver;  // the handler may close the socket
+  deliver(receiver, message);
 }
 
 void UringSockets::deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message) {

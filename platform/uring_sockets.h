@@ -16,6 +16,7 @@
 // Every buffer here has a bound; what happens at the bound is stated beside it.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -88,7 +89,16 @@ class UringSockets final : public StreamSockets {
   void reportPeerEnd(Entry& entry);
   void finishClose(Entry& entry);
   void releaseIfDone(Entry& entry);
+  struct Announcement {
+    SocketEventMessage message;
+    std::uint64_t generation = 0;
+  };
+  // Ends of streams handed on per turn of the loop.
+  static constexpr int ENDINGS_PER_TURN = 64;
+
   void announce(Entry& entry, std::uint16_t event, int error = 0);
+  void postEndings();
+  void handOn(const Announcement& announcement);
   void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
 
   UringEventLoop& loop_;
@@ -97,6 +107,7 @@ class UringSockets final : public StreamSockets {
   std::unordered_map<SocketHandle, std::unique_ptr<Entry>> entries_;
   // Closed by the owner, still waiting for the kernel to finish with them.
   std::unordered_map<Entry*, std::unique_ptr<Entry>> closing_;
+  std::deque<Announcement> endings_;
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
