@@ -371,6 +371,10 @@ TEST_P(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
                                  }),
             0);
 
+  // The sanitizers check the type behind a virtual call the first time they meet it, through a
+  // pipe of their own: let them meet the loop's posting while descriptors are still free.
+  if (auto* posting = dynamic_cast<PostingEventLoop*>(&sockets.loop())) posting->post([] {});
+
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   client = startConnect(port);
