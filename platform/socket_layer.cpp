@@ -1,5 +1,7 @@
 #include "socket_layer.h"
 
+#include "socket_calls.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,29 +13,16 @@
 #include <cstring>
 
 namespace platform {
+
+using socket_calls::endsConnect;
+using socket_calls::fromSockaddr;
+using socket_calls::isResourceShortage;
+using socket_calls::toSockaddr;
+
 namespace {
-
-sockaddr_in toSockaddr(Ipv4Address address) {
-  sockaddr_in raw{};
-  raw.sin_family = AF_INET;
-  raw.sin_port = htons(address.port);
-  raw.sin_addr.s_addr = htonl(address.address);
-  return raw;
-}
-
-Ipv4Address fromSockaddr(const sockaddr_in& raw) {
-  return {ntohl(raw.sin_addr.s_addr), ntohs(raw.sin_port)};
-}
 
 // As much as the relay programs take with one receive call.
 constexpr std::size_t READ_AHEAD_SIZE = 1024;
-
-// Failures of a non-blocking connect that the system may report at once, where the caller
-// expects them as the end of the connect.
-bool endsConnect(int errnoValue) {
-  return errnoValue == ECONNREFUSED || errnoValue == ETIMEDOUT || errnoValue == ENETUNREACH ||
-         errnoValue == EHOSTUNREACH;
-}
 
 }  // namespace
 
@@ -92,12 +81,7 @@ int Sockets::selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventRe
 }
 
 int Sockets::bind(SocketHandle socket, Ipv4Address local) {
-  const int reuse = 1;
-  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  const sockaddr_in raw = toSockaddr(local);
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw) != 0) {
-    return fail(errno);
-  }
+  if (const int failure = socket_calls::bindReusable(socket, local)) return fail(failure);
   return 0;
 }
 
@@ -129,10 +113,7 @@ SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
   if (fd < 0) return fail(acceptErrno);
   if (peer != nullptr) *peer = fromSockaddr(raw);
 
-  // Small records go out at once: a reply must not wait for the peer's delayed acknowledgement
-  // of the record before it.
-  const int noDelay = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  socket_calls::sendWithoutDelay(fd);
 
   Entry& entry = entries_[fd];
   entry = Entry{};
@@ -210,8 +191,7 @@ int Sockets::send(SocketHandle socket, const char* bytes, int length) {
 }
 
 int Sockets::shutdown(SocketHandle socket, int how) {
-  const int systemHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
-  if (::shutdown(socket, systemHow) != 0) return fail(errno);
+  if (::shutdown(socket, socket_calls::systemShutdownHow(how)) != 0) return fail(errno);
   return 0;
 }
 
@@ -222,10 +202,7 @@ int Sockets::close(SocketHandle socket) {
 }
 
 Ipv4Address Sockets::localAddress(SocketHandle socket) {
-  sockaddr_in raw{};
-  socklen_t size = sizeof raw;
-  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&raw), &size) != 0) return {};
-  return fromSockaddr(raw);
+  return socket_calls::boundAddress(socket);
 }
 
 void Sockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message) {
@@ -280,15 +257,6 @@ void Sockets::onReady(int fd, Readiness readiness) {
   }
 }
 
-// One message per readiness until the owner calls accept or receive. A connection's watch stays
-// on while its read-ahead waits (turning it off and on for every message would cost a system
-// call each time); should the loop find it ready again before the owner has taken the bytes,
-// the watch goes off until then, so an owner that never reads never makes the loop spin.
-bool Sockets::isResourceShortage(int errnoValue) {
-  return errnoValue == EMFILE || errnoValue == ENFILE || errnoValue == ENOBUFS ||
-         errnoValue == ENOMEM;
-}
-
 void Sockets::rearmListenerLater(SocketHandle socket, std::uint64_t generation) {
   std::weak_ptr<int> alive = alive_;
   loop_.postAfter(ACCEPT_RETRY_MS, [this, alive, socket, generation] {
@@ -298,6 +266,10 @@ void Sockets::rearmListenerLater(SocketHandle socket, std::uint64_t generation) 
   });
 }
 
+// One message per readiness until the owner calls accept or receive. A connection's watch stays
+// on while its read-ahead waits (turning it off and on for every message would cost a system
+// call each time); should the loop find it ready again before the owner has taken the bytes,
+// the watch goes off until then, so an owner that never reads never makes the loop spin.
 void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   if (entry.listening) {
     watchRead(socket, entry, false);

@@ -83,7 +83,6 @@ class Sockets final : public StreamSockets {
   static constexpr int ACCEPT_RETRY_MS = 100;
 
   int fail(int errnoValue);
-  static bool isResourceShortage(int errnoValue);
   void rearmListenerLater(SocketHandle socket, std::uint64_t generation);
   Entry* find(SocketHandle socket);
   void watchRead(SocketHandle socket, Entry& entry, bool on);

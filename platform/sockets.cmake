@@ -4,6 +4,7 @@ add_library(kit_sockets STATIC
   socket_errors.cpp
   socket_address.cpp
   socket_layer.cpp
+  socket_calls.cpp
   posted_tasks.cpp
   socket_event_loop_qt.cpp
   socket_event_loop_epoll.cpp

@@ -1,5 +1,7 @@
 #include "uring_sockets.h"
 
+#include "socket_calls.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,34 +20,17 @@
 
 namespace platform {
 
+using socket_calls::endsConnect;
+using socket_calls::fromSockaddr;
+using socket_calls::isResourceShortage;
+using socket_calls::toSockaddr;
+
 namespace {
 
 constexpr std::uint64_t TAG_RECEIVE = 1;
 constexpr std::uint64_t TAG_SEND = 2;
 constexpr std::uint64_t TAG_ACCEPT = 3;
 constexpr std::uint64_t TAG_CONNECT = 4;
-
-sockaddr_in toSockaddr(Ipv4Address address) {
-  sockaddr_in raw{};
-  raw.sin_family = AF_INET;
-  raw.sin_port = htons(address.port);
-  raw.sin_addr.s_addr = htonl(address.address);
-  return raw;
-}
-
-Ipv4Address fromSockaddr(const sockaddr_in& raw) {
-  return {ntohl(raw.sin_addr.s_addr), ntohs(raw.sin_port)};
-}
-
-bool endsConnect(int errnoValue) {
-  return errnoValue == ECONNREFUSED || errnoValue == ETIMEDOUT || errnoValue == ENETUNREACH ||
-         errnoValue == EHOSTUNREACH;
-}
-
-bool isResourceShortage(int errnoValue) {
-  return errnoValue == EMFILE || errnoValue == ENFILE || errnoValue == ENOBUFS ||
-         errnoValue == ENOMEM;
-}
 
 }  // namespace
 
@@ -237,12 +222,7 @@ int UringSockets::selectEvents(SocketHandle socket, std::uint16_t mask,
 }
 
 int UringSockets::bind(SocketHandle socket, Ipv4Address local) {
-  const int reuse = 1;
-  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  const sockaddr_in raw = toSockaddr(local);
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw) != 0) {
-    return fail(errno);
-  }
+  if (const int failure = socket_calls::bindReusable(socket, local)) return fail(failure);
   return 0;
 }
 
@@ -296,10 +276,7 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
   if (peer != nullptr && ::getpeername(fd, reinterpret_cast<sockaddr*>(&raw), &size) == 0) {
     *peer = fromSockaddr(raw);
   }
-  // Small records go out at once: a reply must not wait for the peer's delayed acknowledgement
-  // of the record before it.
-  const int noDelay = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  socket_calls::sendWithoutDelay(fd);
 
   const std::uint16_t mask = listener->mask;
   SocketEventReceiver receiver = listener->receiver;
@@ -398,8 +375,7 @@ int UringSockets::shutdown(SocketHandle socket, int how) {
     if (how == SD_BOTH) ::shutdown(socket, SHUT_RD);
     return 0;
   }
-  const int systemHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
-  if (::shutdown(socket, systemHow) != 0) return fail(errno);
+  if (::shutdown(socket, socket_calls::systemShutdownHow(how)) != 0) return fail(errno);
   return 0;
 }
 
@@ -449,10 +425,7 @@ bool UringSockets::peerHasClosed(SocketHandle socket) const {
 }
 
 Ipv4Address UringSockets::localAddress(SocketHandle socket) {
-  sockaddr_in raw{};
-  socklen_t size = sizeof raw;
-  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&raw), &size) != 0) return {};
-  return fromSockaddr(raw);
+  return socket_calls::boundAddress(socket);
 }
 
 void UringSockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message) {
