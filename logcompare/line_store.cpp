@@ -103,6 +103,24 @@ std::string_view LineStore::LineAt(std::size_t index) const {
   return index < LineCount() ? Row(index) : std::string_view();
 }
 
+std::string_view LineStore::RunFrom(std::size_t index, std::size_t count) const {
+  if (count == 0 || index >= LineCount() || count > LineCount() - index) return {};
+  const std::string_view text = loaded_.View();
+  std::size_t first = 0;
+  std::size_t next = 0;  // where the row after the one looked at must start
+  for (std::size_t row = index; row < index + count; ++row) {
+    if (rows_[row] & kEditedBit) return {};
+    const std::string_view bytes = Row(row);
+    const auto offset = static_cast<std::size_t>(bytes.data() - text.data());
+    if (row == index) first = offset;
+    if (row > index && offset != next) return {};
+    next = offset + bytes.size();
+    // A row ends at a break or at the end of the text; CR LF is one break.
+    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+  }
+  return text.substr(first);
+}
+
 LineStore::RowRef LineStore::StoreEdited(std::string_view text) {
   const RowRef ref = MakeRef(true, edited_.size(), text.size());
   edited_.append(text);

@@ -36,6 +36,8 @@ class LineStore : public LineSource, public ResultList {
   // Lines, as a comparison reads and a save writes them.
   std::size_t LineCount() const override;
   std::string_view LineAt(std::size_t index) const override;
+  // Lines as loaded stand one after another; a run that takes in an edited row has no text.
+  std::string_view RunFrom(std::size_t index, std::size_t count) const override;
 
   // Back to one empty row.
   void Clear() override;

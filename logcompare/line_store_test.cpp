@@ -126,6 +126,45 @@ TEST(LogcompareLineStore, ReplacingRowsKeepsTheRest) {
   EXPECT_EQ(RowsOf(store), (std::vector<std::string>{""}));
 }
 
+// A run is the text from its first line on, and only where its lines still stand one after
+// another as loaded.
+TEST(LogcompareLineStore, RunsOfLinesAreFoundOnlyWhereTheyStandAsLoaded) {
+  const auto deleteRow = [](LineStore& store, std::size_t row) { store.ReplaceRows(row, 1, {}); };
+  const auto editRow = [](LineStore& store, std::size_t row) { store.ReplaceRows(row, 1, {"e"}); };
+  struct Case {
+    std::string bytes;
+    void (*change)(LineStore&, std::size_t);
+    std::size_t changedRow;
+    std::size_t index;
+    std::size_t count;
+    const char* run;  // nullptr: no run
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb\rc\nd", nullptr, 0, 0, 3, "a\r\nb\rc\nd"},
+      {"a\r\nb\rc\nd", nullptr, 0, 1, 3, "b\rc\nd"},
+      {"a\r\nb\rc\nd", nullptr, 0, 2, 3, nullptr},  // past the last line
+      {"a\nb\nc\n", nullptr, 0, 0, 3, "a\nb\nc\n"},
+      {"a\nb\nc\n", nullptr, 0, 1, 3, nullptr},       // the empty last row is no line
+      {"a\r\r\nb", nullptr, 0, 0, 3, "a\r\r\nb"},      // a lone CR, then CR LF
+      {"a\nb\nc\nd", nullptr, 0, 0, 0, nullptr},
+      {"a\nb\nc\nd", +deleteRow, 1, 0, 3, nullptr},   // a and c are no longer neighbours
+      {"a\nb\nc\nd", +deleteRow, 1, 1, 2, "c\nd"},
+      {"a\nb\nc\nd", +editRow, 2, 0, 3, nullptr},     // an edited row stands elsewhere
+      {"a\nb\nc\nd", +editRow, 0, 1, 3, "b\nc\nd"},
+  };
+  for (const Case& c : cases) {
+    LineStore store = LineStore::FromBytes(c.bytes);
+    if (c.change != nullptr) c.change(store, c.changedRow);
+    const std::string_view run = store.RunFrom(c.index, c.count);
+    const std::string where = "bytes \"" + c.bytes + "\" from " + std::to_string(c.index);
+    if (c.run == nullptr) {
+      EXPECT_EQ(run.data(), nullptr) << where;
+    } else {
+      EXPECT_EQ(run, c.run) << where;
+    }
+  }
+}
+
 TEST(LogcompareLineStore, EditingALongRowManyTimesKeepsEveryRowIntact) {
   const std::string longRow(100000, 'x');
   LineStore store = LineStore::FromBytes("first\n" + longRow + "\nlast");

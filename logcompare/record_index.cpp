@@ -1,7 +1,8 @@
 #include "record_index.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
-#include <string_view>
 #include <vector>
 
 #include "record_matching.h"
@@ -28,11 +29,28 @@ bool SameTriple(const LineSource& a, std::size_t atA, const LineSource& b, std::
   return true;
 }
 
+// Whether the three lines that start at `run` (as RunFrom gave them) equal source[at..at+2].
+// Each line of the run is measured by its break, so a line of `source` that held a break byte
+// could never pass for two lines of the run.
+bool RunHolds(const char* run, const char* end, const LineSource& source, std::size_t at) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const char* lineEnd = run;
+    while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    if (std::string_view(run, static_cast<std::size_t>(lineEnd - run)) != source.LineAt(at + k)) {
+      return false;
+    }
+    run = lineEnd;
+    if (run != end) run += (*run == '\r' && run + 1 != end && run[1] == '\n') ? 2 : 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RecordIndex::Build(const LineSource& log, std::size_t count,
                         const std::function<bool()>& stopCheck) {
   log_ = &log;
+  textEnd_ = nullptr;
 
   // Only record lines are indexed: a lookup is always for a record line.
   std::vector<bool> isRecord(count);
@@ -42,42 +60,77 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
     isRecord[j] = IsRecordLine(log.LineAt(j));
     records += isRecord[j] ? 1 : 0;
   }
-  slots_.assign(std::bit_ceil(2 * records + 2), Slot{});
+  slots_.assign(std::bit_ceil(records + records / 2 + 2), Slot{});
 
   for (std::size_t j = 0; j < count; ++j) {
     if (stopCheck()) return false;
     if (j + kPrefetchLines < count && isRecord[j + kPrefetchLines]) {
-      Prefetch(log, j + kPrefetchLines);
+      PrefetchSlot(HashTriple(log, j + kPrefetchLines));
     }
     if (!isRecord[j]) continue;
     const std::uint64_t hash = HashTriple(log, j);
-    Slot& slot = slots_[FindSlot(hash, log, j)];
-    if (slot.count++ == 0) {
-      slot.hash = hash;
-      slot.first = j;
-    }
+    Slot& slot = slots_[FindSlot(hash, log, j, hash & (slots_.size() - 1))];
+    if (slot.count++ > 0) continue;
+    slot.hash = hash;
+    slot.first = j | kLineIndexBit;
+    const std::string_view run = log.RunFrom(j, 3);
+    if (run.data() == nullptr) continue;
+    if (textEnd_ == nullptr) textEnd_ = run.data() + run.size();
+    if (run.data() + run.size() == textEnd_) slot.first = reinterpret_cast<std::uintptr_t>(run.data());
   }
   return true;
 }
 
-std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source,
-                                  std::size_t at) const {
+bool RecordIndex::Holds(const Slot& slot, const LineSource& source, std::size_t at) const {
+  if (slot.first & kLineIndexBit) {
+    return SameTriple(*log_, static_cast<std::size_t>(slot.first & ~kLineIndexBit), source, at);
+  }
+  return RunHolds(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.first)),
+                  textEnd_, source, at);
+}
+
+std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source, std::size_t at,
+                                  std::size_t from) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+  for (std::size_t s = from;; s = (s + 1) & mask) {
     const Slot& slot = slots_[s];
     if (slot.first == kEmpty) return s;
-    if (slot.hash == hash && SameTriple(*log_, slot.first, source, at)) return s;
+    if (slot.hash == hash && Holds(slot, source, at)) return s;
   }
 }
 
-void RecordIndex::Prefetch(const LineSource& other, std::size_t at) const {
-  if (slots_.empty()) return;
-  __builtin_prefetch(&slots_[HashTriple(other, at) & (slots_.size() - 1)]);
+void RecordIndex::PrefetchSlot(std::uint64_t hash) const {
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
-std::size_t RecordIndex::MatchCount(const LineSource& other, std::size_t at) const {
-  if (slots_.empty()) return 0;
-  return slots_[FindSlot(HashTriple(other, at), other, at)].count;
+void RecordIndex::MatchCounts(const LineSource& other, std::span<const std::size_t> places,
+                              std::span<std::size_t> counts) const {
+  const std::size_t batch = std::min({places.size(), counts.size(), kBatch});
+  if (slots_.empty()) {
+    std::fill_n(counts.begin(), batch, 0);
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::array<std::uint64_t, kBatch> hashes{};
+  std::array<std::size_t, kBatch> candidates{};
+  // First every slot is asked for, then every triple the slots point to, then all are read.
+  for (std::size_t k = 0; k < batch; ++k) {
+    hashes[k] = HashTriple(other, places[k]);
+    PrefetchSlot(hashes[k]);
+  }
+  for (std::size_t k = 0; k < batch; ++k) {
+    std::size_t s = hashes[k] & mask;
+    while (slots_[s].first != kEmpty && slots_[s].hash != hashes[k]) s = (s + 1) & mask;
+    candidates[k] = s;
+    const Place first = slots_[s].first;
+    if (first == kEmpty || (first & kLineIndexBit)) continue;
+    const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(first));
+    __builtin_prefetch(text);
+    __builtin_prefetch(text + 64);
+  }
+  for (std::size_t k = 0; k < batch; ++k) {
+    counts[k] = slots_[FindSlot(hashes[k], other, places[k], candidates[k])].count;
+  }
 }
 
 }  // namespace logcompare

@@ -1,5 +1,9 @@
 #include "record_matching.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "record_index.h"
 
 namespace logcompare {
@@ -83,6 +87,44 @@ class PumpPacer {
   std::chrono::steady_clock::time_point lastPump_;
 };
 
+// The record lines of Log A from some line on, with their hit counts, looked up a batch at a
+// time (RecordIndex::MatchCounts). Looking ahead has no effect on the run: it writes nothing.
+class RecordLookahead {
+ public:
+  RecordLookahead(const LineSource& log, const RecordIndex& index) : log_(log), index_(index) {}
+
+  // Whether line `i` is a record line, and if so its hit count in `hits`. Lines are asked in
+  // increasing order, none skipped.
+  bool IsRecord(std::size_t i, std::size_t& hits) {
+    if (i == scanned_) LookAhead(i);
+    if (used_ == filled_ || places_[used_] != i) return false;
+    hits = counts_[used_++];
+    return true;
+  }
+
+ private:
+  // Lines classified in one look ahead at most, so that a log with few records does not make
+  // the caller wait long between two of its steps.
+  static constexpr std::size_t kMaxLines = 4096;
+
+  void LookAhead(std::size_t from) {
+    const std::size_t end = std::min(log_.LineCount(), from + kMaxLines);
+    filled_ = used_ = 0;
+    for (scanned_ = from; scanned_ < end && filled_ < RecordIndex::kBatch; ++scanned_) {
+      if (IsRecordLine(log_.LineAt(scanned_))) places_[filled_++] = scanned_;
+    }
+    index_.MatchCounts(log_, std::span(places_.data(), filled_), counts_);
+  }
+
+  const LineSource& log_;
+  const RecordIndex& index_;
+  std::array<std::size_t, RecordIndex::kBatch> places_{};
+  std::array<std::size_t, RecordIndex::kBatch> counts_{};
+  std::size_t filled_ = 0;
+  std::size_t used_ = 0;
+  std::size_t scanned_ = 0;  // lines before this one have been classified
+};
+
 // The matching loops. A stop seen at any pump leaves exactly the result that a plain scan of
 // Log B for every record line leaves when stopped at a matching point: before a line of
 // Log A, or between two hits of one record line (which counts as reached).
@@ -95,13 +137,12 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
   const auto stopCheck = [&pacer] { return pacer.StepAndCheckStop(); };
   if (!index.Build(logB, countB, stopCheck)) return;
 
+  RecordLookahead records(logA, index);
   for (std::size_t i = 0; i < countA; ++i) {
     if (pacer.StepAndCheckStop()) return;
-    const std::size_t ahead = i + RecordIndex::kPrefetchLines;
-    if (ahead < countA && IsRecordLine(logA.LineAt(ahead))) index.Prefetch(logA, ahead);
-    if (!IsRecordLine(logA.LineAt(i))) continue;
+    std::size_t hits = 0;
+    if (!records.IsRecord(i, hits)) continue;
     ++run.RecordCount;
-    const std::size_t hits = index.MatchCount(logA, i);
     for (std::size_t hit = 0; hit < hits; ++hit) {
       if (pacer.StepAndCheckStop()) return;
       run_steps::WriteBlock(run, logA, i, result);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "line_store.h"
 #include "plain_scan.h"
 
 namespace logcompare {
@@ -253,6 +254,39 @@ TEST(LogcompareEquivalence, IndexedRunsGiveThePlainScansResults) {
     const Lines b = RandomLog(random);
     ASSERT_EQ(RunStoppingAt(&CompareLogs, a, b, 0), RunStoppingAt(&CompareLogsByPlainScan, a, b, 0))
         << "round " << round;
+  }
+}
+
+// A loaded log is looked up in its text rather than line by line: all kinds of breaks, and
+// edited rows that no longer stand in the loaded text, must read the same as lines.
+LineStore RandomLoadedLog(std::mt19937& random) {
+  static const std::vector<std::string> breaks = {"\n", "\r", "\r\n"};
+  std::uniform_int_distribution<std::size_t> pickBreak(0, breaks.size() - 1);
+  std::string text;
+  for (const std::string& line : RandomLog(random)) text += line + breaks[pickBreak(random)];
+  if (random() % 2 == 0) text.resize(text.size() - 1);  // with or without a break at the end
+  LineStore log = LineStore::FromBytes(text);
+  for (int edit = static_cast<int>(random() % 3); edit > 0; --edit) {
+    const std::size_t row = random() % log.RowCount();
+    const Lines replacement = RandomLog(random);
+    log.ReplaceRows(row, random() % 2, {replacement.begin(), replacement.begin() + 1});
+  }
+  return log;
+}
+
+TEST(LogcompareEquivalence, LoadedLogsGiveThePlainScansResults) {
+  std::mt19937 random(151226);
+  for (int round = 0; round < 3000; ++round) {
+    const LineStore a = RandomLoadedLog(random);
+    const LineStore b = RandomLoadedLog(random);
+    ComparisonRun indexedRun;
+    VectorResult indexed;
+    const bool ranIndexed = CompareLogs(indexedRun, a, b, indexed);
+    ComparisonRun plainRun;
+    VectorResult plain;
+    const bool ranPlain = CompareLogsByPlainScan(plainRun, a, b, plain);
+    ASSERT_EQ(ranIndexed, ranPlain) << "round " << round;
+    ASSERT_EQ(indexed.lines, plain.lines) << "round " << round;
   }
 }
 
