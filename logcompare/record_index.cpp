@@ -62,23 +62,37 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
   }
   slots_.assign(std::bit_ceil(records + records / 2 + 2), Slot{});
 
+  // Each slot is asked for some insertions before it is written; insertions keep the order
+  // of the lines, so that a group's first place is its lowest.
+  struct Pending {
+    std::size_t line = 0;
+    std::uint64_t hash = 0;
+  };
+  std::array<Pending, kInsertsAhead> pending{};
+  std::size_t started = 0;
   for (std::size_t j = 0; j < count; ++j) {
     if (stopCheck()) return false;
-    if (j + kPrefetchLines < count && isRecord[j + kPrefetchLines]) {
-      PrefetchSlot(HashTriple(log, j + kPrefetchLines));
-    }
     if (!isRecord[j]) continue;
-    const std::uint64_t hash = HashTriple(log, j);
-    Slot& slot = slots_[FindSlot(hash, log, j, hash & (slots_.size() - 1))];
-    if (slot.count++ > 0) continue;
-    slot.hash = hash;
-    slot.first = j | kLineIndexBit;
-    const std::string_view run = log.RunFrom(j, 3);
-    if (run.data() == nullptr) continue;
-    if (textEnd_ == nullptr) textEnd_ = run.data() + run.size();
-    if (run.data() + run.size() == textEnd_) slot.first = reinterpret_cast<std::uintptr_t>(run.data());
+    Pending& next = pending[started++ % kInsertsAhead];
+    if (started > kInsertsAhead) Insert(log, next.line, next.hash);
+    next = {j, HashTriple(log, j)};
+    PrefetchSlot(next.hash);
+  }
+  for (std::size_t r = started - std::min(started, kInsertsAhead); r < started; ++r) {
+    Insert(log, pending[r % kInsertsAhead].line, pending[r % kInsertsAhead].hash);
   }
   return true;
+}
+
+void RecordIndex::Insert(const LineSource& log, std::size_t j, std::uint64_t hash) {
+  Slot& slot = slots_[FindSlot(hash, log, j, hash & (slots_.size() - 1))];
+  if (slot.count++ > 0) return;
+  slot.hash = hash;
+  slot.first = j | kLineIndexBit;
+  const std::string_view run = log.RunFrom(j, 3);
+  if (run.data() == nullptr) return;
+  if (textEnd_ == nullptr) textEnd_ = run.data() + run.size();
+  if (run.data() + run.size() == textEnd_) slot.first = reinterpret_cast<std::uintptr_t>(run.data());
 }
 
 bool RecordIndex::Holds(const Slot& slot, const LineSource& source, std::size_t at) const {
@@ -103,34 +117,30 @@ void RecordIndex::PrefetchSlot(std::uint64_t hash) const {
   __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
-void RecordIndex::MatchCounts(const LineSource& other, std::span<const std::size_t> places,
-                              std::span<std::size_t> counts) const {
-  const std::size_t batch = std::min({places.size(), counts.size(), kBatch});
-  if (slots_.empty()) {
-    std::fill_n(counts.begin(), batch, 0);
-    return;
-  }
+RecordIndex::Lookup RecordIndex::Start(const LineSource& other, std::size_t at) const {
+  Lookup lookup;
+  lookup.at = at;
+  lookup.hash = HashTriple(other, at);
+  if (!slots_.empty()) PrefetchSlot(lookup.hash);
+  return lookup;
+}
+
+void RecordIndex::Advance(Lookup& lookup) const {
+  if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
-  std::array<std::uint64_t, kBatch> hashes{};
-  std::array<std::size_t, kBatch> candidates{};
-  // First every slot is asked for, then every triple the slots point to, then all are read.
-  for (std::size_t k = 0; k < batch; ++k) {
-    hashes[k] = HashTriple(other, places[k]);
-    PrefetchSlot(hashes[k]);
-  }
-  for (std::size_t k = 0; k < batch; ++k) {
-    std::size_t s = hashes[k] & mask;
-    while (slots_[s].first != kEmpty && slots_[s].hash != hashes[k]) s = (s + 1) & mask;
-    candidates[k] = s;
-    const Place first = slots_[s].first;
-    if (first == kEmpty || (first & kLineIndexBit)) continue;
-    const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(first));
-    __builtin_prefetch(text);
-    __builtin_prefetch(text + 64);
-  }
-  for (std::size_t k = 0; k < batch; ++k) {
-    counts[k] = slots_[FindSlot(hashes[k], other, places[k], candidates[k])].count;
-  }
+  std::size_t s = lookup.hash & mask;
+  while (slots_[s].first != kEmpty && slots_[s].hash != lookup.hash) s = (s + 1) & mask;
+  lookup.slot = s;
+  const Place first = slots_[s].first;
+  if (first == kEmpty || (first & kLineIndexBit)) return;
+  const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(first));
+  __builtin_prefetch(text);
+  __builtin_prefetch(text + 64);
+}
+
+std::size_t RecordIndex::Finish(const LineSource& other, const Lookup& lookup) const {
+  if (slots_.empty()) return 0;
+  return slots_[FindSlot(lookup.hash, other, lookup.at, lookup.slot)].count;
 }
 
 }  // namespace logcompare

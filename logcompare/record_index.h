@@ -5,13 +5,12 @@
 // that a lookup reads anyway.
 //
 // Lookups land all over a large table and then all over the log, and on a log of gigabytes
-// each of those is a wait for memory. They are made a batch at a time, each step for the whole
-// batch before the next, so the waits of a batch overlap instead of following one another.
+// each of those is a wait for memory. They go in steps, many under way at once, so that the
+// waits overlap instead of following one another.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "large_memory.h"
@@ -21,21 +20,25 @@ namespace logcompare {
 
 class RecordIndex {
  public:
-  // The most places one MatchCounts call takes.
-  static constexpr std::size_t kBatch = 32;
-
   // Indexes the first `count` lines of `log`, which must not change while indexed. Calls
   // `stopCheck` before every line and gives up, returning false, when it returns true.
   bool Build(const LineSource& log, std::size_t count, const std::function<bool()>& stopCheck);
 
-  // For every place `at` in `places` (at most kBatch), into `counts`: how many places j hold
-  // log[j..j+2] equal to other[at..at+2].
-  void MatchCounts(const LineSource& other, std::span<const std::size_t> places,
-                   std::span<std::size_t> counts) const;
+  // A lookup of other[at..at+2] in three steps, so that a caller can keep many under way:
+  // Start asks for the slot, Advance (some lookups later) asks for the triple the slot points
+  // to, Finish (some more later) gives how many places j hold log[j..j+2] equal to it.
+  struct Lookup {
+    std::size_t at = 0;
+    std::uint64_t hash = 0;
+    std::size_t slot = 0;
+  };
+  Lookup Start(const LineSource& other, std::size_t at) const;
+  void Advance(Lookup& lookup) const;
+  std::size_t Finish(const LineSource& other, const Lookup& lookup) const;
 
  private:
-  // How many lines ahead of an insertion Build prefetches its slot.
-  static constexpr std::size_t kPrefetchLines = 512;
+  // How many records ahead of an insertion Build asks for its slot.
+  static constexpr std::size_t kInsertsAhead = 16;
 
   // Where a group's first triple is: its text in the log (RunFrom), or, for a log that cannot
   // give one, its line index with the top bit set. Addresses never use the top bit.
@@ -56,6 +59,7 @@ class RecordIndex {
   // Whether the group in `slot` has the triple source[at..at+2].
   bool Holds(const Slot& slot, const LineSource& source, std::size_t at) const;
   void PrefetchSlot(std::uint64_t hash) const;
+  void Insert(const LineSource& log, std::size_t j, std::uint64_t hash);
 
   const LineSource* log_ = nullptr;
   const char* textEnd_ = nullptr;  // where the log's text that the slots point into ends

@@ -1,10 +1,7 @@
 #include "record_matching.h"
 
-#include <algorithm>
-#include <array>
-#include <span>
-
 #include "record_index.h"
+#include "record_lookahead.h"
 
 namespace logcompare {
 
@@ -85,44 +82,6 @@ class PumpPacer {
   bool pumped_ = false;
   std::size_t steps_ = 0;
   std::chrono::steady_clock::time_point lastPump_;
-};
-
-// The record lines of Log A from some line on, with their hit counts, looked up a batch at a
-// time (RecordIndex::MatchCounts). Looking ahead has no effect on the run: it writes nothing.
-class RecordLookahead {
- public:
-  RecordLookahead(const LineSource& log, const RecordIndex& index) : log_(log), index_(index) {}
-
-  // Whether line `i` is a record line, and if so its hit count in `hits`. Lines are asked in
-  // increasing order, none skipped.
-  bool IsRecord(std::size_t i, std::size_t& hits) {
-    if (i == scanned_) LookAhead(i);
-    if (used_ == filled_ || places_[used_] != i) return false;
-    hits = counts_[used_++];
-    return true;
-  }
-
- private:
-  // Lines classified in one look ahead at most, so that a log with few records does not make
-  // the caller wait long between two of its steps.
-  static constexpr std::size_t kMaxLines = 4096;
-
-  void LookAhead(std::size_t from) {
-    const std::size_t end = std::min(log_.LineCount(), from + kMaxLines);
-    filled_ = used_ = 0;
-    for (scanned_ = from; scanned_ < end && filled_ < RecordIndex::kBatch; ++scanned_) {
-      if (IsRecordLine(log_.LineAt(scanned_))) places_[filled_++] = scanned_;
-    }
-    index_.MatchCounts(log_, std::span(places_.data(), filled_), counts_);
-  }
-
-  const LineSource& log_;
-  const RecordIndex& index_;
-  std::array<std::size_t, RecordIndex::kBatch> places_{};
-  std::array<std::size_t, RecordIndex::kBatch> counts_{};
-  std::size_t filled_ = 0;
-  std::size_t used_ = 0;
-  std::size_t scanned_ = 0;  // lines before this one have been classified
 };
 
 // The matching loops. A stop seen at any pump leaves exactly the result that a plain scan of

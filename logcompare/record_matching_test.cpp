@@ -290,6 +290,28 @@ TEST(LogcompareEquivalence, LoadedLogsGiveThePlainScansResults) {
   }
 }
 
+// Records are looked up many at a time ahead of the line being matched: runs of records
+// longer than that, and gaps between records longer than the look ahead goes, must not
+// shift or drop a count.
+TEST(LogcompareEquivalence, LongLogsWithDenseRunsAndLongGapsGiveThePlainScansResults) {
+  std::mt19937 random(1512);
+  const auto longLog = [&random] {
+    Lines log;
+    for (int part = 0; part < 6; ++part) {
+      const Lines dense = RandomLog(random);
+      for (int copy = 0; copy < 8; ++copy) log.insert(log.end(), dense.begin(), dense.end());
+      log.insert(log.end(), random() % 2 == 0 ? 5000 : 3, "filler");
+    }
+    return log;
+  };
+  for (int round = 0; round < 4; ++round) {
+    const Lines a = longLog();
+    const Lines b = longLog();
+    ASSERT_EQ(RunStoppingAt(&CompareLogs, a, b, 0), RunStoppingAt(&CompareLogsByPlainScan, a, b, 0))
+        << "round " << round;
+  }
+}
+
 TEST(LogcompareEquivalence, EveryStopOfAnIndexedRunIsOneThePlainScanCanReach) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
