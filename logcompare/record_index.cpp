@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <new>
 #include <vector>
 
 #include "record_matching.h"
@@ -87,20 +88,23 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
 void RecordIndex::Insert(const LineSource& log, std::size_t j, std::uint64_t hash) {
   Slot& slot = slots_[FindSlot(hash, log, j, hash & (slots_.size() - 1))];
   if (slot.count++ > 0) return;
-  slot.hash = hash;
-  slot.first = j | kLineIndexBit;
+  // No log has lines or addresses beyond 47 bits; the check keeps a place from being cut.
+  if (j > kWhereMask) throw std::bad_alloc();
+  slot.first = TagOf(hash) | kLineIndexBit | j;
   const std::string_view run = log.RunFrom(j, 3);
   if (run.data() == nullptr) return;
   if (textEnd_ == nullptr) textEnd_ = run.data() + run.size();
-  if (run.data() + run.size() == textEnd_) slot.first = reinterpret_cast<std::uintptr_t>(run.data());
+  const auto address = reinterpret_cast<std::uintptr_t>(run.data());
+  if (run.data() + run.size() == textEnd_ && address <= kWhereMask) {
+    slot.first = TagOf(hash) | address;
+  }
 }
 
 bool RecordIndex::Holds(const Slot& slot, const LineSource& source, std::size_t at) const {
-  if (slot.first & kLineIndexBit) {
-    return SameTriple(*log_, static_cast<std::size_t>(slot.first & ~kLineIndexBit), source, at);
-  }
-  return RunHolds(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.first)),
-                  textEnd_, source, at);
+  const std::uint64_t where = slot.first & kWhereMask;
+  if (slot.first & kLineIndexBit) return SameTriple(*log_, where, source, at);
+  return RunHolds(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(where)), textEnd_,
+                  source, at);
 }
 
 std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source, std::size_t at,
@@ -108,8 +112,8 @@ std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source, 
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = from;; s = (s + 1) & mask) {
     const Slot& slot = slots_[s];
-    if (slot.first == kEmpty) return s;
-    if (slot.hash == hash && Holds(slot, source, at)) return s;
+    if (slot.count == 0) return s;
+    if (Fits(slot, hash) && Holds(slot, source, at)) return s;
   }
 }
 
@@ -129,11 +133,12 @@ void RecordIndex::Advance(Lookup& lookup) const {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t s = lookup.hash & mask;
-  while (slots_[s].first != kEmpty && slots_[s].hash != lookup.hash) s = (s + 1) & mask;
+  while (!Fits(slots_[s], lookup.hash)) s = (s + 1) & mask;
   lookup.slot = s;
-  const Place first = slots_[s].first;
-  if (first == kEmpty || (first & kLineIndexBit)) return;
-  const auto* text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(first));
+  const Slot& slot = slots_[s];
+  if (slot.count == 0 || (slot.first & kLineIndexBit)) return;
+  const auto* text =
+      reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.first & kWhereMask));
   __builtin_prefetch(text);
   __builtin_prefetch(text + 64);
 }

@@ -40,17 +40,24 @@ class RecordIndex {
   // How many records ahead of an insertion Build asks for its slot.
   static constexpr std::size_t kInsertsAhead = 16;
 
-  // Where a group's first triple is: its text in the log (RunFrom), or, for a log that cannot
-  // give one, its line index with the top bit set. Addresses never use the top bit.
-  using Place = std::uint64_t;
-  static constexpr Place kLineIndexBit = Place{1} << 63;
-  static constexpr Place kEmpty = static_cast<Place>(-1);
-
+  // A group of equal triples: where the first (lowest) of them is and how many there are; a
+  // slot without places is empty. Sixteen bytes, so that more of the table stays in the caches.
+  // `first` holds three fields: the top bit set for a line index, clear for the address of the
+  // triple's text in the log (RunFrom, for a log that can give one); the next 16 bits, the top
+  // of the triple's hash, which turns away nearly every other group without a look at its
+  // text; and the low 47 bits, the index or the address.
   struct Slot {
-    std::uint64_t hash = 0;
-    Place first = kEmpty;  // the lowest place of this group of equal triples
-    std::size_t count = 0; // the places of the group
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
   };
+  static constexpr std::uint64_t kLineIndexBit = std::uint64_t{1} << 63;
+  static constexpr int kWhereBits = 47;
+  static constexpr std::uint64_t kWhereMask = (std::uint64_t{1} << kWhereBits) - 1;
+  static constexpr std::uint64_t kTagMask = ~kLineIndexBit & ~kWhereMask;
+  static std::uint64_t TagOf(std::uint64_t hash) { return (hash >> 48) << kWhereBits; }
+  static bool Fits(const Slot& slot, std::uint64_t hash) {
+    return slot.count == 0 || (slot.first & kTagMask) == TagOf(hash);
+  }
 
   // The slot of the group whose triple equals source[at..at+2], or the empty slot where that
   // group belongs; the search begins at slot `from`.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,6 +310,54 @@ TEST(LogcompareEquivalence, LongLogsWithDenseRunsAndLongGapsGiveThePlainScansRes
     const Lines b = longLog();
     ASSERT_EQ(RunStoppingAt(&CompareLogs, a, b, 0), RunStoppingAt(&CompareLogsByPlainScan, a, b, 0))
         << "round " << round;
+  }
+}
+
+// Among hundreds of thousands of different triples, some share the part of their hash that
+// the index keeps: the index must still tell them apart by their lines. Counted here with a
+// map, as a plain scan of logs this long would take minutes.
+TEST(LogcompareEquivalence, ManyDifferentRecordsAreToldApartByTheirLines) {
+  constexpr int kRecords = 300000;
+  Lines b;
+  for (int r = 0; r < kRecords; ++r) b.push_back("TEXT " + std::to_string(r * 7 % kRecords));
+  Lines a = b;
+  std::reverse(a.begin(), a.end());  // only the triples at the ends are still in B
+  for (int r = 0; r < kRecords; r += 3) a[static_cast<std::size_t>(r)] += "x";
+  a.insert(a.end(), b.begin(), b.begin() + 1000);
+
+  std::map<Lines, std::size_t> triplesOfB;
+  const auto triple = [](const Lines& log, std::size_t at) {
+    Lines lines;
+    for (std::size_t k = at; k < at + 3; ++k) lines.push_back(k < log.size() ? log[k] : "");
+    return lines;
+  };
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    if (IsRecordLine(b[j])) ++triplesOfB[triple(b, j)];
+  }
+  std::size_t expectedMatches = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!IsRecordLine(a[i])) continue;
+    const auto found = triplesOfB.find(triple(a, i));
+    if (found != triplesOfB.end()) expectedMatches += found->second;
+  }
+
+  const auto loaded = [](const Lines& log) {
+    std::string text;
+    for (const std::string& line : log) text += line + "\n";
+    return LineStore::FromBytes(text);
+  };
+  const LineStore loadedA = loaded(a);
+  const LineStore loadedB = loaded(b);
+  const VectorLog vectorA(a);
+  const VectorLog vectorB(b);
+  const std::vector<std::pair<const LineSource*, const LineSource*>> forms = {
+      {&vectorA, &vectorB}, {&loadedA, &loadedB}};
+  for (const auto& [logA, logB] : forms) {
+    ComparisonRun run;
+    VectorResult result;
+    ASSERT_TRUE(CompareLogs(run, *logA, *logB, result));
+    EXPECT_EQ(run.MatchCount, expectedMatches);
+    EXPECT_EQ(run.RecordCount, a.size());
   }
 }
 
