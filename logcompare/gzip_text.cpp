@@ -20,12 +20,15 @@ struct InflateStream {
 };
 
 // A first guess at the text's size: the last member's trailer holds its length modulo 2^32,
-// which is exact for the usual single member below 4 GiB.
+// which is exact for the usual single member below 4 GiB. But the last four bytes may be
+// something else (bytes after the last member, a damaged file), so the guess never passes
+// what the compressed bytes can hold: deflate makes at most 1032 bytes of one.
 std::size_t GuessSize(std::string_view compressed) {
   std::uint32_t stated = 0;
   if (compressed.size() >= 4) std::memcpy(&stated, compressed.data() + compressed.size() - 4, 4);
   const std::size_t floor = compressed.size() * 4 + 4096;
-  return std::max<std::size_t>(stated + std::size_t{1}, floor);
+  const std::size_t ceiling = compressed.size() * 1032 + 4096;
+  return std::clamp<std::size_t>(stated + std::size_t{1}, floor, ceiling);
 }
 
 // A block twice as large holding the same bytes.

@@ -69,6 +69,16 @@ TEST(LogcompareGzip, InflatesAsGzipDoes) {
   EXPECT_FALSE(StartsLikeGzip("TEXT"));
 }
 
+// The trailer's stated size is only trusted as far as the compressed bytes could make it:
+// four stray bytes after the last member must not reserve gigabytes for a few lines.
+TEST(LogcompareGzip, BytesAfterTheLastMemberDoNotSetTheSizeReserved) {
+  const std::string compressed = Gzip("TEXT a\nb\n") + "\xF0\xFF\xFF\xFF";
+  const InflatedText inflated = InflateGzip(compressed);
+  ASSERT_EQ(inflated.outcome, InflateOutcome::Inflated);
+  EXPECT_EQ(inflated.bytes.View(), "TEXT a\nb\n");
+  EXPECT_LE(inflated.bytes.FreeCapacity(), compressed.size() * 1032 + 4096);
+}
+
 TEST(LogcompareGzip, ACompressedLogLoadsWithThePlainLogsLines) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("logcompare_gzip_test_" + std::to_string(::getpid()));

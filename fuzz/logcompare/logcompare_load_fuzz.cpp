@@ -1,0 +1,58 @@
+// Two logs from arbitrary bytes, each loaded the way a file is (gzip told by its first bytes,
+// every kind of line break), one of them edited as the window edits a page, then compared.
+// Loading must take any bytes without a fault, and the indexed comparison, which reads a loaded
+// log's text directly, must give exactly what the plain scan gives line by line.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gzip_text.h"
+#include "line_store.h"
+#include "plain_scan.h"
+#include "record_matching.h"
+
+namespace {
+
+using logcompare::LineStore;
+
+class Lines : public logcompare::ResultList {
+ public:
+  void Clear() override { lines.clear(); }
+  void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+LineStore Load(std::string_view bytes) {
+  if (!logcompare::StartsLikeGzip(bytes)) return LineStore::FromBytes(std::string(bytes));
+  logcompare::InflatedText text = logcompare::InflateGzip(bytes);
+  if (text.outcome != logcompare::InflateOutcome::Inflated) return LineStore();
+  return LineStore::FromBlock(std::move(text.bytes));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The first byte tells where Log A ends, the second which row of Log B is edited (none: 0).
+  const std::string_view logs = input.substr(2);
+  const std::size_t cut = static_cast<unsigned char>(input[0]) * logs.size() / 256;
+  const LineStore logA = Load(logs.substr(0, cut));
+  LineStore logB = Load(logs.substr(cut));
+  if (const auto row = static_cast<unsigned char>(input[1]); row > 0 && row <= logB.RowCount()) {
+    logB.ReplaceRows(row - 1U, row % 2, {"TEXT edited"});
+  }
+
+  logcompare::ComparisonRun indexedRun;
+  Lines indexed;
+  const bool ranIndexed = logcompare::CompareLogs(indexedRun, logA, logB, indexed);
+  logcompare::ComparisonRun plainRun;
+  Lines plain;
+  const bool ranPlain = logcompare::CompareLogsByPlainScan(plainRun, logA, logB, plain);
+  if (ranIndexed != ranPlain || indexed.lines != plain.lines) std::abort();
+  return 0;
+}
