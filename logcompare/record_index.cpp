@@ -101,10 +101,8 @@ void RecordIndex::Insert(const LineSource& log, std::size_t j, std::uint64_t has
 }
 
 bool RecordIndex::Holds(const Slot& slot, const LineSource& source, std::size_t at) const {
-  const std::uint64_t where = slot.first & kWhereMask;
-  if (slot.first & kLineIndexBit) return SameTriple(*log_, where, source, at);
-  return RunHolds(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(where)), textEnd_,
-                  source, at);
+  if (slot.first & kLineIndexBit) return SameTriple(*log_, slot.first & kWhereMask, source, at);
+  return RunHolds(TextOf(slot), textEnd_, source, at);
 }
 
 std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source, std::size_t at,
@@ -137,10 +135,8 @@ void RecordIndex::Advance(Lookup& lookup) const {
   lookup.slot = s;
   const Slot& slot = slots_[s];
   if (slot.count == 0 || (slot.first & kLineIndexBit)) return;
-  const auto* text =
-      reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.first & kWhereMask));
-  __builtin_prefetch(text);
-  __builtin_prefetch(text + 64);
+  __builtin_prefetch(TextOf(slot));
+  __builtin_prefetch(TextOf(slot) + 64);
 }
 
 std::size_t RecordIndex::Finish(const LineSource& other, const Lookup& lookup) const {

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 #include "large_memory.h"
 #include "line_source.h"
@@ -57,6 +56,10 @@ class RecordIndex {
   static std::uint64_t TagOf(std::uint64_t hash) { return (hash >> 48) << kWhereBits; }
   static bool Fits(const Slot& slot, std::uint64_t hash) {
     return slot.count == 0 || (slot.first & kTagMask) == TagOf(hash);
+  }
+  // The text of the group's first triple, for a slot that holds an address.
+  static const char* TextOf(const Slot& slot) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(slot.first & kWhereMask));
   }
 
   // The slot of the group whose triple equals source[at..at+2], or the empty slot where that
