@@ -63,26 +63,27 @@ bool RecordIndex::Build(const LineSource& log, std::size_t count,
   }
   slots_.assign(std::bit_ceil(records + records / 2 + 2), Slot{});
 
-  // Each slot is asked for some insertions before it is written; insertions keep the order
-  // of the lines, so that a group's first place is its lowest.
-  struct Pending {
-    std::size_t line = 0;
-    std::uint64_t hash = 0;
-  };
-  std::array<Pending, kInsertsAhead> pending{};
-  std::size_t started = 0;
+  // Insertions keep the order of the lines, so that a group's first place is its lowest.
+  std::array<Lookup, kBatch> batch{};
+  std::size_t batched = 0;
   for (std::size_t j = 0; j < count; ++j) {
     if (stopCheck()) return false;
     if (!isRecord[j]) continue;
-    Pending& next = pending[started++ % kInsertsAhead];
-    if (started > kInsertsAhead) Insert(log, next.line, next.hash);
-    next = {j, HashTriple(log, j)};
-    PrefetchSlot(next.hash);
+    batch[batched++] = {j, HashTriple(log, j), 0};
+    if (batched == kBatch) {
+      InsertBatch(log, batch);
+      batched = 0;
+    }
   }
-  for (std::size_t r = started - std::min(started, kInsertsAhead); r < started; ++r) {
-    Insert(log, pending[r % kInsertsAhead].line, pending[r % kInsertsAhead].hash);
-  }
+  InsertBatch(log, std::span(batch.data(), batched));
   return true;
+}
+
+void RecordIndex::InsertBatch(const LineSource& log, std::span<Lookup> batch) {
+  // A slot that Locate found may be taken by an earlier insertion of the same batch; Insert
+  // searches again from the start, now in cached memory.
+  Locate(batch);
+  for (const Lookup& record : batch) Insert(log, record.at, record.hash);
 }
 
 void RecordIndex::Insert(const LineSource& log, std::size_t j, std::uint64_t hash) {
@@ -115,28 +116,30 @@ std::size_t RecordIndex::FindSlot(std::uint64_t hash, const LineSource& source, 
   }
 }
 
-void RecordIndex::PrefetchSlot(std::uint64_t hash) const {
-  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-}
-
 RecordIndex::Lookup RecordIndex::Start(const LineSource& other, std::size_t at) const {
-  Lookup lookup;
-  lookup.at = at;
-  lookup.hash = HashTriple(other, at);
-  if (!slots_.empty()) PrefetchSlot(lookup.hash);
-  return lookup;
+  return {at, HashTriple(other, at), 0};
 }
 
-void RecordIndex::Advance(Lookup& lookup) const {
+void RecordIndex::Locate(std::span<Lookup> lookups) const {
   if (slots_.empty()) return;
+  // First all the slots, then all the texts: each loop's reads do not wait for one another.
   const std::size_t mask = slots_.size() - 1;
-  std::size_t s = lookup.hash & mask;
-  while (!Fits(slots_[s], lookup.hash)) s = (s + 1) & mask;
-  lookup.slot = s;
-  const Slot& slot = slots_[s];
-  if (slot.count == 0 || (slot.first & kLineIndexBit)) return;
-  __builtin_prefetch(TextOf(slot));
-  __builtin_prefetch(TextOf(slot) + 64);
+  for (Lookup& lookup : lookups) {
+    std::size_t s = lookup.hash & mask;
+    while (!Fits(slots_[s], lookup.hash)) s = (s + 1) & mask;
+    lookup.slot = s;
+  }
+  unsigned char read = 0;
+  for (const Lookup& lookup : lookups) {
+    const Slot& slot = slots_[lookup.slot];
+    if (slot.count == 0 || (slot.first & kLineIndexBit)) continue;
+    const char* text = TextOf(slot);
+    read |= static_cast<unsigned char>(*text);
+    if (textEnd_ - text > 64) read |= static_cast<unsigned char>(text[64]);
+  }
+  // The bytes read are of no use here; reading them is what brings them near.
+  volatile unsigned char keep = read;
+  static_cast<void>(keep);
 }
 
 std::size_t RecordIndex::Finish(const LineSource& other, const Lookup& lookup) const {

@@ -5,12 +5,15 @@
 // that a lookup reads anyway.
 //
 // Lookups land all over a large table and then all over the log, and on a log of gigabytes
-// each of those is a wait for memory. They go in steps, many under way at once, so that the
-// waits overlap instead of following one another.
+// each of those is a wait for memory. They go in batches whose reads are issued one right
+// after another, so that the waits overlap instead of following one another. (Prefetch hints
+// spread between other work did not do that: where the table's pages are not in the TLB, a
+// hint can hold up the work after it for as long as the read it asks for.)
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "large_memory.h"
 #include "line_source.h"
@@ -23,22 +26,23 @@ class RecordIndex {
   // `stopCheck` before every line and gives up, returning false, when it returns true.
   bool Build(const LineSource& log, std::size_t count, const std::function<bool()>& stopCheck);
 
-  // A lookup of other[at..at+2] in three steps, so that a caller can keep many under way:
-  // Start asks for the slot, Advance (some lookups later) asks for the triple the slot points
-  // to, Finish (some more later) gives how many places j hold log[j..j+2] equal to it.
+  // A lookup of other[at..at+2] in three steps, so that a caller can have many under way:
+  // Start hashes the triple; Locate, given a batch of started lookups, finds their slots and
+  // reads the start of each group's text; Finish gives how many places j hold log[j..j+2]
+  // equal to it.
   struct Lookup {
     std::size_t at = 0;
     std::uint64_t hash = 0;
     std::size_t slot = 0;
   };
   Lookup Start(const LineSource& other, std::size_t at) const;
-  void Advance(Lookup& lookup) const;
+  void Locate(std::span<Lookup> lookups) const;
   std::size_t Finish(const LineSource& other, const Lookup& lookup) const;
 
- private:
-  // How many records ahead of an insertion Build asks for its slot.
-  static constexpr std::size_t kInsertsAhead = 16;
+  // How many lookups a batch should hold for their reads to overlap well.
+  static constexpr std::size_t kBatch = 32;
 
+ private:
   // A group of equal triples: where the first (lowest) of them is and how many there are; a
   // slot without places is empty. Sixteen bytes, so that more of the table stays in the caches.
   // `first` holds three fields: the top bit set for a line index, clear for the address of the
@@ -68,8 +72,9 @@ class RecordIndex {
                        std::size_t from) const;
   // Whether the group in `slot` has the triple source[at..at+2].
   bool Holds(const Slot& slot, const LineSource& source, std::size_t at) const;
-  void PrefetchSlot(std::uint64_t hash) const;
   void Insert(const LineSource& log, std::size_t j, std::uint64_t hash);
+  // Inserts a batch of B's own records, in order, after one Locate for all of them.
+  void InsertBatch(const LineSource& log, std::span<Lookup> batch);
 
   const LineSource* log_ = nullptr;
   const char* textEnd_ = nullptr;  // where the log's text that the slots point into ends

@@ -1,27 +1,29 @@
 #include "record_lookahead.h"
 
 #include <algorithm>
+#include <span>
 
 #include "record_matching.h"
 
 namespace logcompare {
 
-void RecordLookahead::ScanFrom(std::size_t i) {
-  const std::size_t end = std::min(log_.LineCount(), std::max(scanned_, i) + kMaxLinesAhead);
-  while (scanned_ < end && started_ - finished_ < kUnderWay) {
+void RecordLookahead::LookUpBatchFrom(std::size_t i) {
+  batched_ = answered_ = 0;
+  scanned_ = std::max(scanned_, i);
+  const std::size_t end = std::min(log_.LineCount(), scanned_ + kMaxLinesAhead);
+  while (scanned_ < end && batched_ < batch_.size()) {
     const std::size_t line = scanned_++;
-    if (!IsRecordLine(log_.LineAt(line))) continue;
-    At(started_++) = index_.Start(log_, line);
-    if (started_ - advanced_ > kStartedOnly) index_.Advance(At(advanced_++));
+    if (IsRecordLine(log_.LineAt(line))) batch_[batched_++] = index_.Start(log_, line);
   }
+  index_.Locate(std::span(batch_.data(), batched_));
 }
 
 bool RecordLookahead::IsRecord(std::size_t i, std::size_t& hits) {
-  // Lines before scanned_ are classified, and the records among them from i on are under way.
-  if (scanned_ <= i || started_ - finished_ < kUnderWay / 2) ScanFrom(i);
-  if (finished_ == started_ || At(finished_).at != i) return false;
-  if (advanced_ == finished_) index_.Advance(At(advanced_++));
-  hits = index_.Finish(log_, At(finished_++));
+  // Lines before scanned_ are classified, and the batch holds the records among them that
+  // are not answered yet.
+  if (answered_ == batched_ && i >= scanned_) LookUpBatchFrom(i);
+  if (answered_ == batched_ || batch_[answered_].at != i) return false;
+  hits = index_.Finish(log_, batch_[answered_++]);
   return true;
 }
 
