@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "forward_lines.h"
 #include "line_source.h"
 #include "log_file.h"
 #include "record_matching.h"
@@ -76,8 +77,21 @@ int Fail(std::FILE* errors, const std::string& text) {
   return 2;
 }
 
+// A log as the batch run reads it: front to back, without rows.
+struct BatchLog {
+  LoadOutcome outcome = LoadOutcome::Loaded;
+  std::string reason;
+  ForwardLines lines;
+};
+
+BatchLog LoadBatchLog(const std::string& path) {
+  LoadedBytes loaded = LoadLogBytes(path, LoadMethod::Map);
+  if (loaded.outcome != LoadOutcome::Loaded) return {loaded.outcome, std::move(loaded.reason), {}};
+  return {LoadOutcome::Loaded, {}, ForwardLines(std::move(loaded.bytes))};
+}
+
 // What keeps a log from loading, in words; empty when it loaded.
-std::string LoadFailure(const std::string& path, const LoadedLog& log) {
+std::string LoadFailure(const std::string& path, const BatchLog& log) {
   if (log.outcome == LoadOutcome::Loaded) return {};
   const char* verb = log.outcome == LoadOutcome::CannotOpen ? "cannot open " : "cannot read ";
   return verb + NameOf(path) + ": " + log.reason;
@@ -85,19 +99,19 @@ std::string LoadFailure(const std::string& path, const LoadedLog& log) {
 
 // Loads both logs at once: inflating a gzip log is work enough for a processor of its own.
 // The first failure in the order A, B is the one reported; empty when both loaded.
-std::string LoadBoth(const std::string& pathA, const std::string& pathB, LoadedLog& logA,
-                     LoadedLog& logB) {
+std::string LoadBoth(const std::string& pathA, const std::string& pathB, BatchLog& logA,
+                     BatchLog& logB) {
   std::exception_ptr failedB;
   std::thread loadB([&] {
     try {
-      logB = LoadLogFile(pathB, LoadMethod::Map);
+      logB = LoadBatchLog(pathB);
     } catch (...) {
       failedB = std::current_exception();
     }
   });
   std::exception_ptr failedA;
   try {
-    logA = LoadLogFile(pathA, LoadMethod::Map);
+    logA = LoadBatchLog(pathA);
   } catch (...) {
     failedA = std::current_exception();
   }
@@ -117,16 +131,16 @@ int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
     if (pathA == kStandardInputName && pathB == kStandardInputName) {
       return Fail(errors, "only one of the two logs can be - (standard input)");
     }
-    LoadedLog logA;
-    LoadedLog logB;
+    BatchLog logA;
+    BatchLog logB;
     const std::string failure = LoadBoth(pathA, pathB, logA, logB);
     if (!failure.empty()) return Fail(errors, failure);
     PrintedResult result(out, ::isatty(out) == 1);
     ComparisonRun run;
     // A failed write (a full disk, a closed pipe) ends the run at its next pause.
     run.PumpEvents = [&] { run.StopRequested = run.StopRequested || result.failed(); };
-    if (!CompareLogs(run, logA.text, logB.text, result)) {
-      const bool shortA = logA.text.LineCount() < kMinimumLines;
+    if (!CompareLogs(run, logA.lines, logB.lines, result)) {
+      const bool shortA = logA.lines.LineCount() < kMinimumLines;
       std::fprintf(errors, "logcompare: nothing to compare: %s has fewer than %zu lines\n",
                    NameOf(shortA ? pathA : pathB).c_str(), kMinimumLines);
       return 0;

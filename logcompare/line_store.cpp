@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "line_breaks.h"
 
 namespace logcompare {
 namespace {
@@ -20,30 +18,16 @@ std::size_t RowEnd(std::string_view bytes, std::size_t from) {
 
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
-// Calls `found` with the position of every CR and LF in `text`, in order. Sixty-four bytes are
-// looked at in one step, which is what makes loading a log cost about as much as reading it.
+// Calls `found` with the position of every CR and LF in `text`, in order.
 template <typename Found>
 void ForEachLineBreakByte(std::string_view text, Found found) {
   const char* const bytes = text.data();
   std::size_t base = 0;
-#ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
   for (; base + 64 <= text.size(); base += 64) {
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i chunk =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + 16 * part));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
-      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
-              << (16 * part);
-    }
-    while (mask != 0) {
+    for (std::uint64_t mask = BreakMask(bytes + base); mask != 0; mask &= mask - 1) {
       found(base + static_cast<std::size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
     }
   }
-#endif
   for (; base < text.size(); ++base) {
     if (bytes[base] == '\r' || bytes[base] == '\n') found(base);
   }
@@ -70,8 +54,7 @@ LineStore LineStore::FromBlock(ByteBlock bytes) {
   store.rows_.clear();
   const std::string_view text = store.loaded_.View();
   const std::size_t size = text.size();
-  // One row per LF is exact for LF and CR LF files, and only a first guess for CR files.
-  store.rows_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  store.rows_.reserve(CountLines(text) + 1);
 
   std::size_t rowStart = 0;
   std::size_t lfOfCrLf = kNoPosition;  // the LF after a CR that has ended a row already

@@ -20,13 +20,13 @@ struct DescriptorCloser {
   }
 };
 
-LoadedLog Failed(LoadOutcome outcome, int error) {
+LoadedBytes Failed(LoadOutcome outcome, int error) {
   return {outcome, {}, std::strerror(error)};
 }
 
-// The loaded bytes as a text, inflated first when they are gzip data.
-LoadedLog TextOf(ByteBlock bytes) {
-  if (!StartsLikeGzip(bytes.View())) return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(bytes)), {}};
+// The loaded bytes, inflated when they are gzip data.
+LoadedBytes TextOf(ByteBlock bytes) {
+  if (!StartsLikeGzip(bytes.View())) return {LoadOutcome::Loaded, std::move(bytes), {}};
   InflatedText inflated = InflateGzip(bytes.View());
   switch (inflated.outcome) {
     case InflateOutcome::Inflated:
@@ -37,12 +37,18 @@ LoadedLog TextOf(ByteBlock bytes) {
       return {LoadOutcome::ReadFailed, {}, "compressed data cut short"};
   }
   bytes = ByteBlock();  // the compressed bytes are no longer needed
-  return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(inflated.bytes)), {}};
+  return {LoadOutcome::Loaded, std::move(inflated.bytes), {}};
 }
 
 }  // namespace
 
 LoadedLog LoadLogFile(const std::string& path, LoadMethod method) {
+  LoadedBytes loaded = LoadLogBytes(path, method);
+  if (loaded.outcome != LoadOutcome::Loaded) return {loaded.outcome, {}, std::move(loaded.reason)};
+  return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(loaded.bytes)), {}};
+}
+
+LoadedBytes LoadLogBytes(const std::string& path, LoadMethod method) {
   const bool standardInput = path == kStandardInputName;
   const int descriptor = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return Failed(LoadOutcome::CannotOpen, errno);

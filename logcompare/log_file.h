@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_block.h"
 #include "line_source.h"
 #include "line_store.h"
 
@@ -24,8 +25,17 @@ enum class LoadMethod { Read, Map };
 // The name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 
+// A log's bytes as loaded, inflated when they were gzip data.
+struct LoadedBytes {
+  LoadOutcome outcome = LoadOutcome::Loaded;
+  ByteBlock bytes;     // empty unless loaded
+  std::string reason;  // as in LoadedLog
+};
+
 // Reads the whole file (standard input for "-"), inflating gzip data, which is told by its
 // first bytes, not by the name; std::bad_alloc when it does not fit into memory.
+LoadedBytes LoadLogBytes(const std::string& path, LoadMethod method = LoadMethod::Read);
+// The same, split into rows.
 LoadedLog LoadLogFile(const std::string& path, LoadMethod method = LoadMethod::Read);
 
 // What the user is told when a load fails, without the closing full stop.

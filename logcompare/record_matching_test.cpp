@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forward_lines.h"
 #include "line_store.h"
 #include "plain_scan.h"
 
@@ -225,6 +226,12 @@ Lines RandomLog(std::mt19937& random) {
   return log;
 }
 
+std::string TextOf(const Lines& log, const std::string& lineBreak) {
+  std::string text;
+  for (const std::string& line : log) text += line + lineBreak;
+  return text;
+}
+
 struct Outcome {
   bool ran;
   Lines lines;
@@ -275,6 +282,32 @@ LineStore RandomLoadedLog(std::mt19937& random) {
   return log;
 }
 
+// Logs read front to back, as the batch run reads them, with every kind of break.
+TEST(LogcompareEquivalence, LogsReadFrontToBackGiveThePlainScansResults) {
+  std::mt19937 random(1216);
+  const std::vector<std::string> breaks = {"\n", "\r", "\r\n"};
+  const auto randomText = [&] {
+    std::string text;
+    for (const std::string& line : RandomLog(random)) text += line + breaks[random() % 3];
+    if (random() % 2 == 0) text.pop_back();
+    return text;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::string a = randomText();
+    const std::string b = randomText();
+    ComparisonRun forwardRun;
+    VectorResult forward;
+    const bool ranForward =
+        CompareLogs(forwardRun, ForwardLines(ByteBlock(a)), ForwardLines(ByteBlock(b)), forward);
+    ComparisonRun plainRun;
+    VectorResult plain;
+    const bool ranPlain = CompareLogsByPlainScan(plainRun, LineStore::FromBytes(a),
+                                                 LineStore::FromBytes(b), plain);
+    ASSERT_EQ(ranForward, ranPlain) << "round " << round;
+    ASSERT_EQ(forward.lines, plain.lines) << "round " << round;
+  }
+}
+
 TEST(LogcompareEquivalence, LoadedLogsGiveThePlainScansResults) {
   std::mt19937 random(151226);
   for (int round = 0; round < 3000; ++round) {
@@ -308,8 +341,14 @@ TEST(LogcompareEquivalence, LongLogsWithDenseRunsAndLongGapsGiveThePlainScansRes
   for (int round = 0; round < 4; ++round) {
     const Lines a = longLog();
     const Lines b = longLog();
-    ASSERT_EQ(RunStoppingAt(&CompareLogs, a, b, 0), RunStoppingAt(&CompareLogsByPlainScan, a, b, 0))
-        << "round " << round;
+    const Outcome plain = RunStoppingAt(&CompareLogsByPlainScan, a, b, 0);
+    ASSERT_EQ(RunStoppingAt(&CompareLogs, a, b, 0), plain) << "round " << round;
+    // The same logs read front to back, longer than the lines such a reader keeps at hand.
+    ComparisonRun run;
+    VectorResult result;
+    ASSERT_TRUE(CompareLogs(run, ForwardLines(ByteBlock(TextOf(a, "\r\n"))),
+                            ForwardLines(ByteBlock(TextOf(b, "\r"))), result));
+    ASSERT_EQ(result.lines, plain.lines) << "round " << round;
   }
 }
 
@@ -341,17 +380,15 @@ TEST(LogcompareEquivalence, ManyDifferentRecordsAreToldApartByTheirLines) {
     if (found != triplesOfB.end()) expectedMatches += found->second;
   }
 
-  const auto loaded = [](const Lines& log) {
-    std::string text;
-    for (const std::string& line : log) text += line + "\n";
-    return LineStore::FromBytes(text);
-  };
+  const auto loaded = [](const Lines& log) { return LineStore::FromBytes(TextOf(log, "\n")); };
   const LineStore loadedA = loaded(a);
   const LineStore loadedB = loaded(b);
+  const ForwardLines forwardA{ByteBlock(TextOf(a, "\n"))};
+  const ForwardLines forwardB{ByteBlock(TextOf(b, "\n"))};
   const VectorLog vectorA(a);
   const VectorLog vectorB(b);
   const std::vector<std::pair<const LineSource*, const LineSource*>> forms = {
-      {&vectorA, &vectorB}, {&loadedA, &loadedB}};
+      {&vectorA, &vectorB}, {&loadedA, &loadedB}, {&forwardA, &forwardB}};
   for (const auto& [logA, logB] : forms) {
     ComparisonRun run;
     VectorResult result;
