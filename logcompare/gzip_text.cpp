@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace logcompare {
@@ -40,14 +43,32 @@ ByteBlock Enlarged(ByteBlock& block) {
   return larger;
 }
 
-}  // namespace
-
-bool StartsLikeGzip(std::string_view bytes) {
-  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
-         static_cast<unsigned char>(bytes[1]) == 0x8B;
+// The usual gzip log in one go with libdeflate, which inflates it in about half zlib's time
+// but needs room for the whole text up front: the size guess, exact for the usual single
+// member below 4 GiB. Nothing when the text does not fit there or the data is not whole and
+// valid: the streaming inflate then starts again and tells what is wrong.
+std::optional<ByteBlock> InflateInOneGo(std::string_view compressed) {
+  const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
+      decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!decompressor) throw std::bad_alloc();
+  ByteBlock text = ByteBlock::WithCapacity(GuessSize(compressed));
+  std::size_t consumed = 0;
+  do {
+    std::size_t read = 0;
+    std::size_t written = 0;
+    const libdeflate_result result = libdeflate_gzip_decompress_ex(
+        decompressor.get(), compressed.data() + consumed, compressed.size() - consumed,
+        text.FreeSpace(), text.FreeCapacity(), &read, &written);
+    if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+    consumed += read;
+    text.Grow(written);
+    // Another member may follow; anything else after the end is ignored, as below.
+  } while (StartsLikeGzip(compressed.substr(consumed)));
+  return text;
 }
 
-InflatedText InflateGzip(std::string_view compressed) {
+// The same by zlib's streaming inflate, which grows the text as it goes.
+InflatedText InflateStreaming(std::string_view compressed) {
   InflateStream zlib;
   z_stream& stream = zlib.stream;
   ByteBlock text = ByteBlock::WithCapacity(GuessSize(compressed));
@@ -79,6 +100,20 @@ InflatedText InflateGzip(std::string_view compressed) {
     const bool progressed = stream.avail_in != inputBefore || stream.avail_out != outputBefore;
     if (!progressed && consumed == compressed.size()) return {InflateOutcome::CutShort, {}};
   }
+}
+
+}  // namespace
+
+bool StartsLikeGzip(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+         static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
+
+InflatedText InflateGzip(std::string_view compressed) {
+  if (std::optional<ByteBlock> text = InflateInOneGo(compressed)) {
+    return {InflateOutcome::Inflated, std::move(*text)};
+  }
+  return InflateStreaming(compressed);
 }
 
 }  // namespace logcompare
