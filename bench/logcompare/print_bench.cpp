@@ -167,22 +167,17 @@ int main(int argc, char** argv) {
   std::printf("logs: %.0f MB + %.0f MB = %.0f MB\n", static_cast<double>(fs::file_size(a)) / 1e6,
               static_cast<double>(fs::file_size(b)) / 1e6, files);
 
-  const fs::path saved = folder / "saved.txt";
-  std::printf("as the window (load, compare into a page, save):\n");
-  const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved); });
-  std::printf("  whole %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
-              window.seconds, window.cpuSeconds, window.peakMegabytes,
-              window.peakMegabytes / files, window.status);
-
+  // --print first: right after the window's way has used and freed gigabytes, this machine
+  // gives memory back slowly and the next runs take longer.
   const fs::path program = fs::canonical("/proc/self/exe").parent_path() / "logcompare";
   const fs::path printed = folder / "printed.txt";
+  const fs::path printedFromGzip = folder / "printed_gzip.txt";
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-  if (runs <= 0) return 0;
-  const double plainBest = printRuns(program, a, b, printed, runs, files);
-  bool same = sameBytes(saved, printed);
-  std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
-              static_cast<double>(fs::file_size(printed)) / 1e6);
-  if (argc > 4 && std::string(argv[4]) == "gzip") {
+  const bool gzip = runs > 0 && argc > 4 && std::string(argv[4]) == "gzip";
+  double plainBest = 0;
+  double gzipBest = 0;
+  if (runs > 0) plainBest = printRuns(program, a, b, printed, runs, files);
+  if (gzip) {
     const fs::path gzA = folder / "a.log.gz";
     const fs::path gzB = folder / "b.log.gz";
     if (!fs::exists(gzA) || !fs::exists(gzB)) {
@@ -191,8 +186,22 @@ int main(int argc, char** argv) {
     }
     std::printf("gzip: %.0f MB + %.0f MB\n", static_cast<double>(fs::file_size(gzA)) / 1e6,
                 static_cast<double>(fs::file_size(gzB)) / 1e6);
-    const double gzipBest = printRuns(program, gzA, gzB, printed, runs, files);
-    const bool sameFromGzip = sameBytes(saved, printed);
+    gzipBest = printRuns(program, gzA, gzB, printedFromGzip, runs, files);
+  }
+
+  const fs::path saved = folder / "saved.txt";
+  std::printf("as the window (load, compare into a page, save):\n");
+  const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved); });
+  std::printf("  whole %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
+              window.seconds, window.cpuSeconds, window.peakMegabytes,
+              window.peakMegabytes / files, window.status);
+  if (runs <= 0) return 0;
+
+  bool same = sameBytes(saved, printed);
+  std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
+              static_cast<double>(fs::file_size(printed)) / 1e6);
+  if (gzip) {
+    const bool sameFromGzip = sameBytes(saved, printedFromGzip);
     std::printf("--print of the gzip logs: output %s the saved page; best time %.2f x the plain "
                 "logs' best\n",
                 sameFromGzip ? "equals" : "DIFFERS FROM", gzipBest / plainBest);
