@@ -147,6 +147,21 @@ bool gzipFile(const fs::path& from, const fs::path& to) {
   return gzclose(out) == Z_OK && written;
 }
 
+// Puts the file in the page cache as a reader finds it when it was not just written: written
+// back, dropped, and read again from the disk. Freshly written pages stay in small pieces,
+// while pages read back come in large ones that the processor maps with far fewer TLB
+// entries, and lookups all over Log B's text cost much less then.
+void readBackFromDisk(const fs::path& file) {
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fdatasync(descriptor);
+  ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<char> chunk(1 << 20);
+  while (::read(descriptor, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(descriptor);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +182,9 @@ int main(int argc, char** argv) {
   std::printf("logs: %.0f MB + %.0f MB = %.0f MB\n", static_cast<double>(fs::file_size(a)) / 1e6,
               static_cast<double>(fs::file_size(b)) / 1e6, files);
 
+  readBackFromDisk(a);
+  readBackFromDisk(b);
+
   // --print first: right after the window's way has used and freed gigabytes, this machine
   // gives memory back slowly and the next runs take longer.
   const fs::path program = fs::canonical("/proc/self/exe").parent_path() / "logcompare";
@@ -184,6 +202,8 @@ int main(int argc, char** argv) {
       std::printf("compressing the logs\n");
       if (!gzipFile(a, gzA) || !gzipFile(b, gzB)) return 2;
     }
+    readBackFromDisk(gzA);
+    readBackFromDisk(gzB);
     std::printf("gzip: %.0f MB + %.0f MB\n", static_cast<double>(fs::file_size(gzA)) / 1e6,
                 static_cast<double>(fs::file_size(gzB)) / 1e6);
     gzipBest = printRuns(program, gzA, gzB, printedFromGzip, runs, files);
