@@ -11,7 +11,7 @@
 
 #include "batch_print.h"
 #include "file_name.h"
-#include "platform/command_line.h"
+#include "platform/desktop/command_line.h"
 
 namespace logcompare {
 

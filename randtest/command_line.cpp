@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "initial_value.h"
-#include "platform/command_line.h"
+#include "platform/desktop/command_line.h"
 #include "standard_output_run.h"
 #include "standard_output_stream.h"
 

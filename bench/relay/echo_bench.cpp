@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/nonblocking_output.h"
-#include "platform/terminal_text.h"
+#include "platform/text/nonblocking_output.h"
+#include "platform/text/terminal_text.h"
 #include "relay/shared/echo_writer.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-#include "platform/byte_input_guard.h"
-#include "platform/single_byte_codec.h"
+#include "platform/desktop/byte_input_guard.h"
+#include "platform/text/single_byte_codec.h"
 #include "relay/client/message_text_limit.h"
 
 namespace relay::client {

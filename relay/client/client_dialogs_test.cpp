@@ -16,7 +16,7 @@
 #include <QTextCursor>
 #include <QWidget>
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "relay/client/client_gui_test_support.h"
 
 namespace relay::client {

@@ -17,7 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "relay/client/client_gui_test_support.h"
 #include "relay/client/client_window.h"
 #include "relay/server/server_window.h"

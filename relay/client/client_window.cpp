@@ -5,9 +5,9 @@
 #include <QDialog>
 #include <QMenuBar>
 
-#include "platform/message_box.h"
-#include "platform/single_byte_codec.h"
-#include "platform/window_frame.h"
+#include "platform/desktop/message_box.h"
+#include "platform/text/single_byte_codec.h"
+#include "platform/desktop/window_frame.h"
 #include "relay/client/client_dialogs.h"
 
 namespace relay::client {

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "platform/host_lookup.h"
-#include "platform/socket_event_loop_qt.h"
-#include "platform/socket_layer.h"
+#include "platform/net/host_lookup.h"
+#include "platform/net/socket_event_loop_qt.h"
+#include "platform/net/socket_layer.h"
 #include "relay/client/client_platform.h"
 #include "relay/client/relay_client.h"
 #include "relay/shared/error_reports.h"

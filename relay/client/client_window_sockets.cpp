@@ -5,7 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "platform/socket_address.h"
+#include "platform/net/socket_address.h"
 #include "relay/client/client_window.h"
 
 namespace relay::client {

@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/message_box.h"
-#include "platform/save_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/desktop/save_dialog.h"
 #include "relay/client/client_gui_test_support.h"
 #include "relay/shared/wire.h"
 

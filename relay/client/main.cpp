@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include "platform/standard_descriptors.h"
-#include "platform/app_startup.h"
-#include "platform/command_line.h"
-#include "platform/program_identity.h"
+#include "platform/desktop/standard_descriptors.h"
+#include "platform/desktop/app_startup.h"
+#include "platform/desktop/command_line.h"
+#include "platform/desktop/program_identity.h"
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@ add_library(relay_client_app STATIC
   client_window.cpp client_window.h
   client_window_sockets.cpp
   message_text_limit.cpp message_text_limit.h)
-target_link_libraries(relay_client_app PUBLIC relay_client_core relay_widgets kit_sockets)
+target_link_libraries(relay_client_app PUBLIC relay_client_core relay_widgets kit_net)
 
 add_executable(relayclient main.cpp)
 target_link_libraries(relayclient PRIVATE relay_client_app)

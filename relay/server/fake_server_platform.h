@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/inbound_bytes.h"
+#include "platform/net/inbound_bytes.h"
 #include "relay/server/server_platform.h"
 #include "relay/shared/log_buffer.h"
 

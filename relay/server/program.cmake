@@ -2,7 +2,7 @@
 add_library(relay_server_app STATIC
   server_network.cpp server_network.h
   server_window.cpp server_window.h)
-target_link_libraries(relay_server_app PUBLIC relay_server_core relay_widgets kit_sockets)
+target_link_libraries(relay_server_app PUBLIC relay_server_core relay_widgets kit_net)
 
 add_executable(relayserver main.cpp)
 target_link_libraries(relayserver PRIVATE relay_server_app)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/stream_sockets.h"
+#include "platform/net/stream_sockets.h"
 #include "relay/server/server_core.h"
 #include "relay/server/server_platform.h"
 

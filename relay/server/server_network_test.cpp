@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "relay/server/server_window.h"
 
 namespace relay {

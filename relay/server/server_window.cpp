@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 
-#include "platform/message_box.h"
-#include "platform/single_byte_codec.h"
-#include "platform/window_frame.h"
+#include "platform/desktop/message_box.h"
+#include "platform/text/single_byte_codec.h"
+#include "platform/desktop/window_frame.h"
 
 namespace relay {
 

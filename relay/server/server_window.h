@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/server_sockets.h"
+#include "platform/net/server_sockets.h"
 #include "relay/server/server_network.h"
 #include "relay/shared/error_reports.h"
 #include "relay/shared/log_view.h"

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/message_box.h"
-#include "platform/save_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/desktop/save_dialog.h"
 
 namespace relay {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_output.h"
+#include "platform/text/byte_output.h"
 
 namespace relay {
 

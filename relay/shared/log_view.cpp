@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/message_box.h"
-#include "platform/nonblocking_output.h"
-#include "platform/save_dialog.h"
-#include "platform/single_byte_codec.h"
-#include "platform/terminal_text.h"
+#include "platform/desktop/message_box.h"
+#include "platform/text/nonblocking_output.h"
+#include "platform/desktop/save_dialog.h"
+#include "platform/text/single_byte_codec.h"
+#include "platform/text/terminal_text.h"
 #include "relay/shared/log_file.h"
 
 namespace relay {

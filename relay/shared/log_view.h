@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_output.h"
+#include "platform/text/byte_output.h"
 #include "relay/shared/echo_writer.h"
 #include "relay/shared/log_buffer.h"
 

@@ -15,10 +15,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/message_box.h"
-#include "platform/nonblocking_output.h"
-#include "platform/save_dialog.h"
-#include "platform/single_byte_codec.h"
+#include "platform/desktop/message_box.h"
+#include "platform/text/nonblocking_output.h"
+#include "platform/desktop/save_dialog.h"
+#include "platform/text/single_byte_codec.h"
 #include "relay/shared/fake_echo_output.h"
 
 namespace relay {
