@@ -2,36 +2,27 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QPainter>
 #include <QPolygon>
+
+#include "painted_icon.h"
 
 namespace randtest {
 namespace {
 
-QImage transparentPicture(int size) {
-  QImage picture(size, size, QImage::Format_ARGB32);
-  picture.fill(Qt::transparent);
-  return picture;
-}
+constexpr int kGrid = 24;
 
-}  // namespace
-
-QPixmap startPicture() {
-  QImage picture = transparentPicture(24);
-  QPainter painter(&picture);
+void drawStart(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QColor(0, 128, 0));
+  painter.setPen(QPen(QColor(0, 128, 0), 0));
   painter.setBrush(QColor(0, 255, 0));
   painter.drawPolygon(QPolygon({QPoint(6, 3), QPoint(20, 12), QPoint(6, 21)}));
-  painter.end();
-  return QPixmap::fromImage(picture);
 }
 
-QPixmap stopPicture() {
-  QImage picture = transparentPicture(24);
-  QPainter painter(&picture);
+void drawStop(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QColor(128, 0, 0));
+  painter.setPen(QPen(QColor(128, 0, 0), 0));
   painter.setBrush(QColor(255, 0, 0));
   painter.drawPolygon(QPolygon({QPoint(7, 0), QPoint(16, 0), QPoint(23, 7), QPoint(23, 16),
                                 QPoint(16, 23), QPoint(7, 23), QPoint(0, 16), QPoint(0, 7)}));
@@ -40,9 +31,17 @@ QPixmap stopPicture() {
   font.setBold(true);
   painter.setFont(font);
   painter.setPen(QColor(255, 255, 0));
-  painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("STOP"));
-  painter.end();
-  return QPixmap::fromImage(picture);
+  painter.drawText(QRect(0, 0, kGrid, kGrid), Qt::AlignCenter, QStringLiteral("STOP"));
+}
+
+}  // namespace
+
+QIcon startIcon() {
+  return platform::paintedIcon(kGrid, drawStart);
+}
+
+QIcon stopIcon() {
+  return platform::paintedIcon(kGrid, drawStop);
 }
 
 QPixmap iconPicture() {

@@ -25,6 +25,7 @@
 #include "button_pictures.h"
 #include "byte_input_guard.h"
 #include "clock.h"
+#include "fixed_colours.h"
 #include "message_box.h"
 #include "notes_text.h"
 #include "picture_box.h"
@@ -58,11 +59,9 @@ QFont fixedSystemFont() {
   return font;
 }
 
+// A fixed background comes with a text colour that reads on it, whatever the desktop's theme.
 void setBackground(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Base, colour);
-  palette.setColor(QPalette::Button, colour);
-  widget->setPalette(palette);
+  platform::setFixedBackground(widget, colour, {QPalette::Base, QPalette::Button});
 }
 
 QLabel* addLabel(QWidget* parent, const char* text, int left, int top, int width = 0,
@@ -221,31 +220,38 @@ void TForm1::buildFirstPage() {
   QFrame* panel2 = addPanel(TabSheet1, QFrame::Sunken);
   pageLayout->addWidget(panel2);
 
-  addLabel(panel2, "Initial Random", 24, 24, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
+  QLabel* label4 =
+      addLabel(panel2, "&Initial Random", 24, 24, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
   Edit3 = addEdit(panel2, "12345678", QRect(22, 42, 80, 24));
+  label4->setBuddy(Edit3);
   Edit3->setFont(fixedSystemFont());
   Edit3->setMaxLength(8);
   Edit3->setValidator(new UpperCaseValidator(Edit3));
   platform::refuseUnencodableInput(Edit3);
-  Button1 = new QPushButton(QStringLiteral("Set"), panel2);
+  Button1 = new QPushButton(QStringLiteral("&Set"), panel2);
   Button1->setGeometry(104, 42, 27, 25);
 
-  addLabel(panel2, "Curent Random", 22, 74, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
+  QLabel* label1 =
+      addLabel(panel2, "C&urent Random", 22, 74, 80, 15, Qt::AlignHCenter | Qt::AlignTop);
   Edit1 = addFigureField(panel2, QRect(22, 88, 80, 24));
+  label1->setBuddy(Edit1);
   Edit1->setFont(fixedSystemFont());
   Edit1->setMaxLength(8);
   Button2 = new QPushButton(QStringLiteral(">>"), panel2);
   Button2->setGeometry(104, 88, 27, 25);
 
-  addLabel(panel2, "Count Pre Over", 28, 120, 83, 15);
+  QLabel* label3 = addLabel(panel2, "Count &Pre Over", 28, 120, 83, 15);
   Edit7 = addFigureField(panel2, QRect(12, 134, kCountFieldWidth, 19));
+  label3->setBuddy(Edit7);
   Edit8 = addEdit(panel2, "", QRect(22, 174, 151, 21));
-  addLabel(panel2, "Max / Min %", 178, 178, 61, 15);
+  addLabel(panel2, "Ma&x / Min %", 178, 178, 61, 15)->setBuddy(Edit8);
 
   ProgressBar1 = new QProgressBar(panel2);
   ProgressBar2 = new QProgressBar(panel2);
   ProgressBar1->setGeometry(22, 204, 253, 21);
   ProgressBar2->setGeometry(22, 228, 253, 21);
+  ProgressBar1->setAccessibleName(QStringLiteral("Highest bit frequency %"));
+  ProgressBar2->setAccessibleName(QStringLiteral("Lowest bit frequency %"));
   for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -261,28 +267,31 @@ void TForm1::buildFirstPage() {
   QFont verdictFont = verdictLabel->font();
   verdictFont.setBold(true);
   verdictLabel->setFont(verdictFont);
+  verdictLabel->setAccessibleName(QStringLiteral("Verdict"));
 
   QFrame* panel1 = addPanel(panel2, QFrame::Raised);
   panel1->setGeometry(144, 12, 253, 159);
   QFrame* innerBevel = addPanel(panel1, QFrame::Sunken);
   innerBevel->setGeometry(1, 1, 251, 157);
   Edit2 = addFigureField(panel1, QRect(16, 14, kCountFieldWidth, 19));
-  addLabel(panel1, "Count", 149, 16, 34, 15);
-  CheckBox2 = new QCheckBox(QStringLiteral("ON"), panel1);
+  addLabel(panel1, "&Count", 149, 16, 34, 15)->setBuddy(Edit2);
+  CheckBox2 = new QCheckBox(QStringLiteral("&ON"), panel1);
+  CheckBox2->setAccessibleDescription(QStringLiteral("Draws the bar chart of the bit tallies"));
   CheckBox2->setGeometry(190, 14, 45, 19);
   CheckBox2->setChecked(true);
   Image1 = new PictureBox(makeChartPicture(), panel1);
   Image1->setGeometry(14, 38, kChartWidth, kChartHeight);
+  Image1->setAccessibleName(QStringLiteral("Bar chart of the 32 bit tallies"));
   addLabel(panel1, "0", 14, 142);
   addLabel(panel1, "31", 100, 142);
   // The wide tally fields leave no room beside them, so their captions stand under their ends.
   const Qt::Alignment underField = Qt::AlignRight | Qt::AlignTop;
   Edit4 = addFigureField(panel1, QRect(116, 38, kCountFieldWidth, 19));
-  addLabel(panel1, "Max", 212, 58, 34, 15, underField);
+  addLabel(panel1, "&Max", 212, 58, 34, 15, underField)->setBuddy(Edit4);
   Edit5 = addFigureField(panel1, QRect(116, 78, kCountFieldWidth, 19));
-  addLabel(panel1, "Aver", 212, 98, 34, 15, underField);
+  addLabel(panel1, "&Aver", 212, 98, 34, 15, underField)->setBuddy(Edit5);
   Edit6 = addFigureField(panel1, QRect(116, 120, kCountFieldWidth, 19));
-  addLabel(panel1, "Min", 212, 140, 34, 15, underField);
+  addLabel(panel1, "Mi&n", 212, 140, 34, 15, underField)->setBuddy(Edit6);
 
   ComboBox1 = new QComboBox(panel2);
   ComboBox1->setGeometry(404, 12, 103, 21);
@@ -292,15 +301,19 @@ void TForm1::buildFirstPage() {
   ComboBox1->setCurrentIndex(kGenerator3);
   ComboBox1->setItemDelegate(new ThirteenPixelRows(ComboBox1));
   setBackground(ComboBox1, kSkyBlue);
-  Button3 = new QPushButton(QStringLiteral("Clear"), panel2);
+  Button3 = new QPushButton(QStringLiteral("C&lear"), panel2);
   Button3->setGeometry(408, 40, 41, 27);
 
   SpeedButton1 = new QToolButton(panel2);
   SpeedButton1->setGeometry(472, 38, 35, 37);
-  SpeedButton1->setIcon(QIcon(startPicture()));
+  SpeedButton1->setIcon(startIcon());
+  SpeedButton1->setAccessibleName(QStringLiteral("Start"));
+  SpeedButton1->setToolTip(QStringLiteral("Start"));
   SpeedButton2 = new QToolButton(panel2);
   SpeedButton2->setGeometry(472, 39, 35, 37);
-  SpeedButton2->setIcon(QIcon(stopPicture()));
+  SpeedButton2->setIcon(stopIcon());
+  SpeedButton2->setAccessibleName(QStringLiteral("Stop"));
+  SpeedButton2->setToolTip(QStringLiteral("Stop"));
   SpeedButton2->hide();
   for (QToolButton* button : {SpeedButton1, SpeedButton2}) button->setIconSize(QSize(24, 24));
 
@@ -317,11 +330,13 @@ void TForm1::buildFirstPage() {
 }
 
 void TForm1::buildSecondPage() {
-  CheckBox1 = new QCheckBox(QStringLiteral("ON"), TabSheet2);
+  CheckBox1 = new QCheckBox(QStringLiteral("&ON"), TabSheet2);
+  CheckBox1->setAccessibleDescription(QStringLiteral("Plots every counted value"));
   CheckBox1->setGeometry(70, 8, 45, 19);
   addLabel(TabSheet2, "Low", 266, 18, 43, 13);
   Image2 = new PictureBox(blankScatterPicture(), TabSheet2);
   Image2->setGeometry(6, 32, 256, 256);
+  Image2->setAccessibleName(QStringLiteral("Scatter picture of the values"));
   Image4 = new PictureBox(blankScatterPicture(), TabSheet2);
   Image4->setGeometry(74, 238, 256, 256);
   Image4->hide();
@@ -333,6 +348,7 @@ void TForm1::buildThirdPage() {
   pageLayout->setContentsMargins(0, 0, 0, 0);
   Memo1 = new QPlainTextEdit(TabSheet3);
   Memo1->setReadOnly(true);
+  Memo1->setAccessibleName(QStringLiteral("Notes"));
   Memo1->setFont(fixedSystemFont());
   setBackground(Memo1, kSkyBlue);
   QStringList lines;
@@ -377,8 +393,7 @@ void TForm1::SpeedButton1Click() {
   TesterState& state = tester_.state();
   if (state.running) return;  // runs never nest
   state.running = true;
-  SpeedButton1->hide();
-  SpeedButton2->show();
+  swapStartStop(SpeedButton1, SpeedButton2);
   // Returns only when the run has ended; the stop handler has restored the buttons by then.
   // A failed Generator 1 step leaves the run flag and the stop button as they are.
   const StepError error = tester_.runGenerator(ComboBox1->currentIndex(), *pump_);
@@ -387,8 +402,16 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
   tester_.state().running = false;
-  SpeedButton1->show();
-  SpeedButton2->hide();
+  swapStartStop(SpeedButton2, SpeedButton1);
+}
+
+// The start and stop buttons share one place; the one shown takes the focus with it, so a
+// keyboard user presses Space to start and Space again to stop.
+void TForm1::swapStartStop(QToolButton* shown, QToolButton* next) {
+  const bool hadFocus = shown->hasFocus();
+  next->show();
+  if (hadFocus) next->setFocus(Qt::OtherFocusReason);
+  shown->hide();
 }
 
 void TForm1::CheckBox1Click() {
@@ -465,12 +488,8 @@ void TForm1::showVerdict() {
     case Verdict::TooFewValues:
       break;
   }
-  QPalette palette = verdictLabel->palette();
-  if (palette.color(QPalette::Window) != colour) {
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText,
-                     report.verdict == Verdict::Failed ? Qt::white : Qt::black);
-    verdictLabel->setPalette(palette);
+  if (verdictLabel->palette().color(QPalette::Window) != colour) {
+    platform::setFixedBackground(verdictLabel, colour, {QPalette::Window});
   }
 }
 

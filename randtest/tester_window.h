@@ -94,6 +94,7 @@ class TForm1 : public QWidget {
   void showFigures();
   void showVerdict();
   void applyTypedInitial();
+  void swapStartStop(QToolButton* shown, QToolButton* next);
   void centreOnScreen();
 
   std::unique_ptr<Host> host_;
