@@ -12,6 +12,7 @@
 #include "control_picture_marks.h"
 #include "control_pictures.h"
 #include "field_edit.h"
+#include "fixed_colours.h"
 #include "single_byte_codec.h"
 
 namespace textxor {
@@ -48,10 +49,9 @@ QFont FormFont() {
   return font;
 }
 
+// A fixed background comes with a text colour that reads on it, whatever the desktop's theme.
 void SetBackground(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Base, color);
-  widget->setPalette(palette);
+  platform::setFixedBackground(widget, color);
 }
 
 // A field holds a zero-terminated text: it shows the characters up to the first zero. Control
@@ -71,9 +71,11 @@ void RefuseUnstorableInput(QLineEdit* field) {
   platform::refuseUnencodableInput(field, platform::isEncodableOrControlPicture);
 }
 
+// A field's hint is also its name for a screen reader.
 QLineEdit* MakeExpandedField(QWidget* parent, const QString& hint) {
   auto* field = new QLineEdit(parent);
   field->setToolTip(hint);
+  field->setAccessibleName(hint);
   field->setFrame(false);
   field->setReadOnly(true);
   field->setMaxLength(kFieldLimit);
@@ -86,6 +88,7 @@ QLineEdit* MakeExpandedField(QWidget* parent, const QString& hint) {
 FieldEdit* MakeInputField(QWidget* parent, const QString& hint) {
   auto* field = new FieldEdit(parent);
   field->setToolTip(hint);
+  field->setAccessibleName(hint);
   field->setMaxLength(kFieldLimit);
   field->setFont(FieldFont());
   SetBackground(field, kLime);
@@ -142,6 +145,7 @@ void TForm1::BuildControls() {
   Edit3 = new QLineEdit(this);
   Edit3->setGeometry(5, 117, 474, 22);
   Edit3->setToolTip("Text XOR");
+  Edit3->setAccessibleName("Text XOR");
   Edit3->setMaxLength(kFieldLimit);
   Edit3->setFont(FieldFont());
   SetBackground(Edit3, kSkyBlue);
@@ -151,6 +155,7 @@ void TForm1::BuildControls() {
   Memo1 = new QPlainTextEdit(this);
   Memo1->setGeometry(4, 145, 476, 88);
   Memo1->setToolTip("Text XOR");
+  Memo1->setAccessibleName("Text XOR in hexadecimal");
   Memo1->setReadOnly(true);
   Memo1->setTabChangesFocus(true);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,26 +165,29 @@ void TForm1::BuildControls() {
 
   Edit6 = new QLineEdit(this);
   Edit6->setGeometry(6, 238, 103, 21);
+  Edit6->setAccessibleName("Status");
 
   Label1 = new QLabel(this);
   Label1->setGeometry(118, 242, 75, 15);
   Label2 = new QLabel("0", this);
   Label2->setGeometry(486, 144, 75, 15);
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label2->setAccessibleDescription("Attempts of Corect Chars C");
 
-  Button1 = MakeButton(this, "Corect Chars A", false);
+  Button1 = MakeButton(this, "Corect Chars &A", false);
   Button1->setGeometry(484, 2, 85, 27);
-  Button2 = MakeButton(this, "Corect Chars B", false);
+  Button2 = MakeButton(this, "Corect Chars &B", false);
   Button2->setGeometry(484, 52, 85, 27);
-  Button3 = MakeButton(this, "Corect Chars C", false);
+  Button3 = MakeButton(this, "Corect Chars &C", false);
   Button3->setGeometry(484, 112, 85, 27);
-  Button4 = MakeButton(this, "Generate", true);
+  Button4 = MakeButton(this, "&Generate", true);
   Button4->setGeometry(414, 234, 69, 25);
 }
 
+// Tab goes the way the eye reads the window: row by row, each field before its button.
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Edit1, Edit2,   Edit3,   Memo1,   Edit4,  Edit5,
-                            Edit6, Button1, Button2, Button3, Button4};
+  QWidget* const order[] = {Edit1, Button1, Edit4, Edit2, Button2, Edit5,
+                            Edit3, Button3, Memo1, Edit6, Button4};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 

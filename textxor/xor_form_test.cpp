@@ -96,18 +96,18 @@ TEST_F(XorFormTest, StartsEmptyWithEveryControlInPlace) {
   EXPECT_EQ(form.Label2->text(), "0");
   EXPECT_TRUE(form.Label1->text().isEmpty());
   EXPECT_TRUE(form.Edit6->text().isEmpty());
-  EXPECT_EQ(form.Button1->text(), "Corect Chars A");
-  EXPECT_EQ(form.Button2->text(), "Corect Chars B");
-  EXPECT_EQ(form.Button3->text(), "Corect Chars C");
-  EXPECT_EQ(form.Button4->text(), "Generate");
+  EXPECT_EQ(form.Button1->text(), "Corect Chars &A");  // Alt+A
+  EXPECT_EQ(form.Button2->text(), "Corect Chars &B");
+  EXPECT_EQ(form.Button3->text(), "Corect Chars &C");
+  EXPECT_EQ(form.Button4->text(), "&Generate");
   EXPECT_FALSE(form.Button1->isEnabled() || form.Button2->isEnabled() || form.Button3->isEnabled());
   EXPECT_TRUE(form.Button4->isEnabled());
 }
 
-TEST_F(XorFormTest, TabMovesThroughTheFieldsThenTheButtons) {
-  const QWidget* expected[] = {form.Edit1,   form.Edit2,   form.Edit3,  form.Memo1,
-                               form.Edit4,   form.Edit5,   form.Edit6,  form.Button1,
-                               form.Button2, form.Button3, form.Button4};
+TEST_F(XorFormTest, TabMovesRowByRowAsTheWindowReads) {
+  const QWidget* expected[] = {form.Edit1, form.Button1, form.Edit4, form.Edit2,
+                               form.Button2, form.Edit5, form.Edit3, form.Button3,
+                               form.Memo1, form.Edit6, form.Button4};
   std::vector<const QWidget*> order;
   QWidget* widget = form.Edit1;
   do {
