@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -18,7 +19,9 @@
 #include "file_name.h"
 #include "log_file.h"
 #include "result_file.h"
+#include "fixed_colours.h"
 #include "message_box.h"
+#include "open_dialog.h"
 #include "save_dialog.h"
 #include "single_byte_codec.h"
 #include "window_pictures.h"
@@ -38,6 +41,26 @@ constexpr int kSeparatorWidth = 8;
 const QString kCaptionA = QStringLiteral("Log A");
 const QString kCaptionB = QStringLiteral("Log B");
 const QString kCaptionResult = QStringLiteral("OK");
+
+// The keyboard's way to every command; the tooltips name the keys.
+// (Functions, since the standard keys are known only once the application runs.)
+QKeySequence openKeys() { return QKeySequence(QKeySequence::Open); }
+QKeySequence compareKeys() { return QKeySequence(Qt::Key_F5); }
+QKeySequence clearKeys() { return QKeySequence(Qt::CTRL | Qt::Key_L); }
+QKeySequence saveKeys() { return QKeySequence(QKeySequence::Save); }
+
+QString withKeys(const QString& command, const QKeySequence& keys) {
+  return QStringLiteral("%1 (%2)").arg(command, keys.toString(QKeySequence::NativeText));
+}
+
+// A tool button is named for a screen reader by what it does, and says its keys when the
+// pointer rests on it. It takes the focus from Tab but not from a click, so a click leaves the
+// focus in the log the user was in.
+void nameCommand(QAbstractButton* button, const QString& command, const QKeySequence& keys) {
+  button->setAccessibleName(command);
+  button->setToolTip(withKeys(command, keys));
+  button->setFocusPolicy(Qt::TabFocus);
+}
 
 // A file's name without its folder: the part after the last "/", "\" or ":".
 QString fileNameOf(const QString& path) {
@@ -70,12 +93,10 @@ QStringList droppedFiles(const QMimeData* data) {
   return paths;
 }
 
-LineTextView* makeLogArea(QWidget* sheet, const QColor& background) {
+LineTextView* makeLogArea(QWidget* sheet, const QString& name, const QColor& background) {
   auto* memo = new LineTextView(sheet);
-  QPalette palette = memo->palette();
-  palette.setColor(QPalette::Base, background);
-  palette.setColor(QPalette::Text, Qt::black);
-  memo->setPalette(palette);
+  memo->setAccessibleName(name);
+  platform::setFixedBackground(memo, background);
   // A bold monospace face with cells about 7 by 15 pixels, so each byte is one cell.
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setStyleHint(QFont::Monospace);
@@ -105,15 +126,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(frame.topLeft());
   }
 
-  ImageList1 = {QIcon(window_pictures::compareStart()), QIcon(window_pictures::compareStop()),
-                QIcon(window_pictures::clearAll())};
+  ImageList1 = {window_pictures::compareStart(), window_pictures::compareStop(),
+                window_pictures::clearAll()};
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setIconSize(
       QSize(window_pictures::kToolPictureSize, window_pictures::kToolPictureSize));
   ToolBar1->setMovable(false);
   ToolButton1 = new QToolButton(ToolBar1);
-  ToolButton1->setToolTip(QStringLiteral("Compare"));
   ToolButton1->setAutoRaise(true);
   ToolButton1->setFixedSize(kToolButtonSize);
   ToolButton3 = new QWidget(ToolBar1);
@@ -122,23 +142,30 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ToolButton2->setIcon(ImageList1[kImageClear]);
   ToolButton2->setAutoRaise(true);
   ToolButton2->setFixedSize(kToolButtonSize);
-  // Tool buttons never take the focus, so a click leaves it in the log the user was in.
-  ToolButton1->setFocusPolicy(Qt::NoFocus);
-  ToolButton2->setFocusPolicy(Qt::NoFocus);
+  nameCommand(ToolButton2, QStringLiteral("Clear"), clearKeys());
+  auto* openSeparator = new QWidget(ToolBar1);
+  openSeparator->setFixedWidth(kSeparatorWidth);
+  ToolButton4 = new QToolButton(ToolBar1);
+  ToolButton4->setIcon(window_pictures::openFolder());
+  ToolButton4->setAutoRaise(true);
+  ToolButton4->setFixedSize(kToolButtonSize);
+  nameCommand(ToolButton4, QStringLiteral("Open"), openKeys());
   ToolBar1->addWidget(ToolButton1);
   ToolBar1->addWidget(ToolButton3);
   ToolBar1->addWidget(ToolButton2);
+  ToolBar1->addWidget(openSeparator);
+  ToolBar1->addWidget(ToolButton4);
   auto* toolBarEdge = new QFrame(this);
   toolBarEdge->setFrameShape(QFrame::HLine);
   toolBarEdge->setFrameShadow(QFrame::Sunken);
 
   PageControl1 = new QTabWidget(this);
   TabSheet1 = new QWidget;
-  Memo1 = makeLogArea(TabSheet1, QColor(166, 202, 240));
+  Memo1 = makeLogArea(TabSheet1, kCaptionA, QColor(166, 202, 240));
   TabSheet2 = new QWidget;
-  Memo2 = makeLogArea(TabSheet2, QColor(192, 220, 192));
+  Memo2 = makeLogArea(TabSheet2, kCaptionB, QColor(192, 220, 192));
   TabSheet3 = new QWidget;
-  Memo3 = makeLogArea(TabSheet3, QColor(255, 255, 221));
+  Memo3 = makeLogArea(TabSheet3, kCaptionResult, QColor(255, 255, 221));
   PageControl1->addTab(TabSheet1, kCaptionA);
   PageControl1->addTab(TabSheet2, kCaptionB);
   PageControl1->addTab(TabSheet3, kCaptionResult);
@@ -146,10 +173,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
   BitBtn1 = new QPushButton(TabSheet3);
-  BitBtn1->setIcon(QIcon(window_pictures::floppyDisk()));
+  BitBtn1->setIcon(window_pictures::floppyDisk());
   BitBtn1->setIconSize(QSize(window_pictures::kToolPictureSize, window_pictures::kToolPictureSize));
   BitBtn1->setFixedSize(kSaveButtonSize);
-  BitBtn1->setFocusPolicy(Qt::NoFocus);
+  nameCommand(BitBtn1, QStringLiteral("Save"), saveKeys());
   BitBtn1->raise();
   TabSheet3->installEventFilter(this);
 
@@ -163,15 +190,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
   connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
   connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  connect(ToolButton4, &QToolButton::clicked, this, &TForm1::OpenClick);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::UpdateOpenButton);
+  // The keys work from anywhere in the window, whichever page is shown.
+  connect(new QShortcut(openKeys(), this), &QShortcut::activated, this, &TForm1::OpenClick);
+  connect(new QShortcut(compareKeys(), this), &QShortcut::activated, this,
+          &TForm1::ToolButton1Click);
+  connect(new QShortcut(clearKeys(), this), &QShortcut::activated, this,
+          &TForm1::ToolButton2Click);
+  connect(new QShortcut(saveKeys(), this), &QShortcut::activated, this, &TForm1::BitBtn1Click);
+  SetTabOrder();
 
   run_.PumpEvents = [this] { PumpEvents(); };
   run_.RunStarted = [this] {
     SetCompareImage(kImageRunning);
     SetLogsReadOnly(true);
+    UpdateOpenButton();
   };
   run_.RunFinished = [this] {
     SetCompareImage(kImageIdle);
     SetLogsReadOnly(false);
+    UpdateOpenButton();
   };
   SetCompareImage(kImageIdle);
   FormCreate();
@@ -204,6 +243,40 @@ void TForm1::Reset() {
 void TForm1::SetCompareImage(int image) {
   compareImage_ = image;
   ToolButton1->setIcon(ImageList1[static_cast<std::size_t>(image)]);
+  // The button is named for what a press does now.
+  nameCommand(ToolButton1,
+              image == kImageRunning ? QStringLiteral("Stop") : QStringLiteral("Compare"),
+              compareKeys());
+}
+
+// Tab goes the way the eye reads: the tool bar, the page tabs, the page shown, its Save button.
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {ToolButton1, ToolButton2, ToolButton4, PageControl1->tabBar(),
+                            Memo1,       Memo2,       Memo3,       BitBtn1};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+LineTextView* TForm1::ShownLog() const {
+  if (PageControl1->currentWidget() == TabSheet1) return Memo1;
+  if (PageControl1->currentWidget() == TabSheet2) return Memo2;
+  return nullptr;
+}
+
+// Open loads into the log page shown, so it has nothing to do on the result page, and nothing
+// may change the logs under a running comparison.
+void TForm1::UpdateOpenButton() {
+  ToolButton4->setEnabled(ShownLog() != nullptr && !isComparing());
+}
+
+// Open: a file chosen in a dialog goes into the log page shown, as a file dropped there would.
+void TForm1::OpenClick() {
+  LineTextView* memo = ShownLog();
+  if (memo == nullptr || isComparing()) return;
+  QWidget* sheet = PageControl1->currentWidget();
+  const std::optional<QString> chosen = platform::askOpenFileName(
+      this, QStringLiteral("Open %1").arg(memo == Memo1 ? kCaptionA : kCaptionB));
+  if (!chosen) return;
+  if (LoadIntoLog(*chosen, memo, sheet)) memo->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::SetLogsReadOnly(bool readOnly) {

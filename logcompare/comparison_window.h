@@ -1,6 +1,7 @@
 #pragma once
-// The window of logcompare: two log pages filled by dropping files or typing, a result page,
-// Compare (start or stop) and Clear on the toolbar, and Save on the result page.
+// The window of logcompare: two log pages filled by dropping files, opening them or typing, a
+// result page, Compare (start or stop), Clear and Open on the toolbar, and Save on the result
+// page; every command also has its key.
 
 #include <QIcon>
 #include <QWidget>
@@ -27,6 +28,7 @@ class TForm1 : public QWidget {
   // The controls, for tests.
   QToolButton* compareButton() const { return ToolButton1; }
   QToolButton* clearButton() const { return ToolButton2; }
+  QToolButton* openButton() const { return ToolButton4; }
   QPushButton* saveButton() const { return BitBtn1; }
   QTabWidget* pages() const { return PageControl1; }
   LineTextView* logA() const { return Memo1; }
@@ -55,6 +57,7 @@ class TForm1 : public QWidget {
   void ToolButton2Click();
   void BitBtn1Click();
   void FilesDropped(const QStringList& paths);
+  void OpenClick();
 
   void Reset();
   void StartComparison();
@@ -67,11 +70,15 @@ class TForm1 : public QWidget {
   // Replaces the log's text with the file's; false, after the error box, when it cannot.
   bool LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet);
   void PlaceSaveButton();
+  void SetTabOrder();
+  LineTextView* ShownLog() const;
+  void UpdateOpenButton();
 
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
   QWidget* ToolButton3 = nullptr;
   QToolButton* ToolButton2 = nullptr;
+  QToolButton* ToolButton4 = nullptr;  // Open
   std::array<QIcon, 3> ImageList1;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet1 = nullptr;

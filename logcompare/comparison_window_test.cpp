@@ -137,7 +137,7 @@ TEST_F(LogcompareWindow, StartsEmptyWithLogAInFront) {
   const QRect frame(form_.pos(), form_.size() + QSize(2 * 4, 2 * 4 + 19));
   EXPECT_EQ(frame.size(), QSize(544, 375));
   EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
-  EXPECT_EQ(form_.compareButton()->toolTip(), "Compare");
+  EXPECT_EQ(form_.compareButton()->toolTip(), "Compare (F5)");
   EXPECT_EQ(form_.pages()->currentIndex(), 0);
   EXPECT_EQ(form_.focusWidget(), form_.logA());
   for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {

@@ -1,17 +1,18 @@
 #pragma once
-// The pictures of the comparison window, drawn in code so the program needs no image files.
+// The pictures of the comparison window, drawn in code so the program needs no image files. The
+// tool pictures are drawn on a 24 x 24 grid at whatever size and screen ratio they are shown.
 
 #include <QIcon>
-#include <QPixmap>
 
 namespace window_pictures {
 
 constexpr int kToolPictureSize = 24;
 
-QPixmap compareStart();  // a green triangle pointing right
-QPixmap compareStop();   // a red octagonal sign reading STOP
-QPixmap clearAll();      // a red cross with a brush
-QPixmap floppyDisk();    // the Save button's picture
-QIcon blueAmpersand();   // the window's icon
+QIcon compareStart();   // a green triangle pointing right
+QIcon compareStop();    // a red octagonal sign reading STOP
+QIcon clearAll();       // a red cross with a brush
+QIcon floppyDisk();     // the Save button's picture
+QIcon openFolder();     // the Open button's picture: a yellow folder
+QIcon blueAmpersand();  // the window's icon
 
 }  // namespace window_pictures

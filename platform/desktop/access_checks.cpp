@@ -57,7 +57,9 @@ QList<QWidget*> selfAndDescendants(QWidget* root) {
 QStringList unnamedControls(QWidget* root) {
   QStringList unnamed;
   for (QWidget* widget : selfAndDescendants(root)) {
-    if (!isControl(widget) || isPartOfAnotherControl(widget)) continue;
+    // Hidden on purpose (a tool bar's overflow button, a button that stands in for another):
+    // the tests name such controls one by one.
+    if (!isControl(widget) || widget->isHidden() || isPartOfAnotherControl(widget)) continue;
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
     if (access == nullptr || access->text(QAccessible::Name).trimmed().isEmpty()) {
       unnamed << describe(widget);
