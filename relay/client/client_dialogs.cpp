@@ -129,7 +129,8 @@ std::optional<std::string> ask_name(QWidget* owner, const QString& caption, cons
   const DialogUnits& u = dialog.units();
   QLineEdit* edit = dialog.add_line_edit(edit_name, u.rect(13, 17, 112, 17), initial);
   dialog.add_buttons(u.rect(11, 44, 50, 14), u.rect(77, 44, 50, 14));
-  dialog.add_label(label, u.rect(13, 7, label_width, 11));
+  // The label names the field for a screen reader, and its mnemonic leads to it.
+  dialog.add_label(label, u.rect(13, 7, label_width, 11))->setBuddy(edit);
   edit->setFocus();
   if (!dialog.run()) return std::nullopt;
   return single_byte(edit->text(), NAME_TEXT_LIMIT);
@@ -139,12 +140,12 @@ std::optional<std::string> ask_name(QWidget* owner, const QString& caption, cons
 
 std::optional<std::string> ask_server_address(QWidget* owner) {
   return ask_name(owner, QStringLiteral("Connect ..."), "serverAddress",
-                  QStringLiteral("Server Address"), 52, QStringLiteral("127.0.0.1"));
+                  QStringLiteral("&Server Address"), 52, QStringLiteral("127.0.0.1"));
 }
 
 std::optional<std::string> ask_login_name(QWidget* owner) {
   return ask_name(owner, QStringLiteral("Login ..."), "loginName",
-                  QStringLiteral("Your Login Identity"), 67, QString());
+                  QStringLiteral("&Your Login Identity"), 67, QString());
 }
 
 std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft) {
@@ -166,8 +167,8 @@ std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& 
   text->setPlainText(drafted);
   text->moveCursor(QTextCursor::End);
   dialog.add_buttons(u.rect(57, 132, 50, 14), u.rect(128, 132, 50, 14));
-  dialog.add_label(QStringLiteral("Recipient Name"), u.rect(11, 8, 53, 12));
-  dialog.add_label(QStringLiteral("Message Text"), u.rect(11, 26, 56, 10));
+  dialog.add_label(QStringLiteral("&Recipient Name"), u.rect(11, 8, 53, 12))->setBuddy(recipient);
+  dialog.add_label(QStringLiteral("&Message Text"), u.rect(11, 26, 56, 10))->setBuddy(text);
   QLabel* left = dialog.add_label(QString(), u.rect(120, 26, 103, 10));
   left->setObjectName(QStringLiteral("charactersLeft"));
   left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

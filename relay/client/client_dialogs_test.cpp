@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QTextCursor>
 #include <QWidget>
 
+#include "platform/desktop/access_checks.h"
 #include "platform/desktop/message_box.h"
 #include "relay/client/client_gui_test_support.h"
 
@@ -34,12 +37,18 @@ void click(QDialog& dialog, const char* button) {
   QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
 }
 
+// The labels as shown, without the marks of their mnemonics.
 std::vector<std::string> labels(QDialog& dialog) {
   std::vector<std::string> texts;
   for (QLabel* label : dialog.findChildren<QLabel*>()) {
-    if (label->isVisibleTo(&dialog)) texts.push_back(label->text().toStdString());
+    if (label->isVisibleTo(&dialog)) texts.push_back(label->text().remove(u'&').toStdString());
   }
   return texts;
+}
+
+// What a screen reader calls the control: its label, through the label's buddy.
+std::string accessible_name(QWidget* widget) {
+  return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
 }
 
 // The controls Tab visits, in order, from the first one.
@@ -131,6 +140,8 @@ TEST(RelayClientDialogs, CaptionsLabelsStartTextsAndTabOrder) {
     EXPECT_THAT(labels(d), ::testing::ElementsAre("Server Address"));
     EXPECT_EQ(edit(d, "serverAddress")->text(), "127.0.0.1");
     EXPECT_THAT(tab_order(d), ::testing::ElementsAre("serverAddress", "ok", "cancel"));
+    EXPECT_EQ(accessible_name(edit(d, "serverAddress")), "Server Address");
+    EXPECT_EQ(platform::unnamedControls(&d), QStringList());
     d.close();
   });
   ask_server_address(&owner);
@@ -140,12 +151,21 @@ TEST(RelayClientDialogs, CaptionsLabelsStartTextsAndTabOrder) {
     EXPECT_THAT(labels(d), ::testing::ElementsAre("Your Login Identity"));
     EXPECT_EQ(edit(d, "loginName")->text(), "");
     EXPECT_THAT(tab_order(d), ::testing::ElementsAre("loginName", "ok", "cancel"));
+    EXPECT_EQ(accessible_name(edit(d, "loginName")), "Your Login Identity");
     d.close();
   });
   ask_login_name(&owner);
 
   answer_next_dialog([](QDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Send Message ...");
+    EXPECT_EQ(accessible_name(edit(d, "recipient")), "Recipient Name");
+    EXPECT_EQ(accessible_name(d.findChild<QPlainTextEdit*>("messageText")), "Message Text");
+    EXPECT_EQ(platform::unnamedControls(&d), QStringList());
+    // Alt and the underlined letter lead to the field.
+    QTest::keyClick(&d, 'M', Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.findChild<QPlainTextEdit*>("messageText"));
+    QTest::keyClick(&d, 'R', Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), edit(d, "recipient"));
     EXPECT_THAT(labels(d), ::testing::UnorderedElementsAre("Recipient Name", "Message Text"));
     EXPECT_THAT(tab_order(d), ::testing::ElementsAre("recipient", "messageText", "ok", "cancel"));
     d.close();

@@ -18,6 +18,7 @@ ClientWindow::ClientWindow(std::uint16_t server_port)
   resize(platform::insideOfWholeWindow(400, 500));
 
   log_view_ = new LogView(this);
+  log_view_->setAccessibleName(QStringLiteral("Log"));
   setCentralWidget(log_view_);
   add_menu();
 

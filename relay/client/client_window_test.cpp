@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/desktop/access_checks.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/save_dialog.h"
 #include "relay/client/client_gui_test_support.h"
@@ -57,6 +58,8 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   EXPECT_EQ(window.windowTitle(), "KOVEN Relay Client - Not Logged In");
   EXPECT_EQ(window.size(), QSize(392, 473));  // 400 x 500 with frame and caption
   EXPECT_EQ(window.centralWidget(), &window.log_view());
+  EXPECT_EQ(platform::unnamedControls(&window), QStringList());
+  EXPECT_EQ(window.log_view().accessibleName(), "Log");
 
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), 1);

@@ -15,6 +15,7 @@ ServerWindow::ServerWindow(std::uint16_t port) {
   resize(platform::insideOfWholeWindow(400, 500));
 
   log_view_ = new LogView(this);
+  log_view_->setAccessibleName(QStringLiteral("Log"));
   setCentralWidget(log_view_);
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

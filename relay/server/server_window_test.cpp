@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/desktop/access_checks.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/save_dialog.h"
 
@@ -90,6 +91,8 @@ TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
   EXPECT_EQ(items[2]->text(), "E&xit");
 
   EXPECT_EQ(window.centralWidget(), &window.log_view());
+  EXPECT_EQ(platform::unnamedControls(&window), QStringList());
+  EXPECT_EQ(window.log_view().accessibleName(), "Log");
   window.show();
   window.resize(520, 300);
   QCoreApplication::processEvents();
