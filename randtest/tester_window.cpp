@@ -267,7 +267,8 @@ void TForm1::buildFirstPage() {
   QFont verdictFont = verdictLabel->font();
   verdictFont.setBold(true);
   verdictLabel->setFont(verdictFont);
-  verdictLabel->setAccessibleName(QStringLiteral("Verdict"));
+  // Its text is what a screen reader reads; the description says what the text is.
+  verdictLabel->setAccessibleDescription(QStringLiteral("Verdict"));
 
   QFrame* panel1 = addPanel(panel2, QFrame::Raised);
   panel1->setGeometry(144, 12, 253, 159);
