@@ -17,6 +17,7 @@
 #include "message_box.h"
 #include "open_dialog.h"
 #include "save_dialog.h"
+#include "window_test_files.h"
 
 namespace {
 
@@ -43,11 +44,7 @@ class LogcompareKeyboard : public ::testing::Test {
   }
 
   QString writeFile(const QString& name, const QByteArray& bytes) {
-    const QString path = folder_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return writeTestFile(folder_, name, bytes);
   }
   // The next Open dialog answers `path` and remembers its caption.
   void answerOpen(const QString& path) {

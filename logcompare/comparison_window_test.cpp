@@ -28,6 +28,7 @@
 #include "message_box.h"
 #include "record_matching.h"
 #include "save_dialog.h"
+#include "window_test_files.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -83,11 +84,7 @@ class LogcompareWindow : public ::testing::Test {
   void TearDown() override { platform::setSaveFileNameProvider({}); }
 
   QString writeFile(const QString& name, const QByteArray& bytes) {
-    const QString path = folder_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return writeTestFile(folder_, name, bytes);
   }
 
   // As the platform delivers a drop: the drag enters the window, then the files are dropped.
