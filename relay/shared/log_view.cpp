@@ -30,6 +30,18 @@ constexpr int MARGIN = 3;
 constexpr char16_t CR_MARK = 0x240D;  // the Unicode control pictures
 constexpr char16_t LF_MARK = 0x240A;
 
+// Writes a line's bytes as shown, a character to a byte, a CR or LF as its mark; returns the end.
+QChar* write_shown(QChar* out, std::string_view bytes) {
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    *out++ = code >= 0x80   ? platform::decodeByte(code)
+             : code == '\r' ? QChar(CR_MARK)
+             : code == '\n' ? QChar(LF_MARK)
+                            : QChar(static_cast<char16_t>(code));
+  }
+  return out;
+}
+
 // A line break inside a line is drawn as a small white-on-colour tag with its name, wide enough
 // to read at the log's font size; the picture characters themselves are a few pixels high.
 QString mark_name(QChar ch) {
@@ -171,13 +183,9 @@ QString LogView::line_text(int index) const {
   const Line& line = lines_[static_cast<std::size_t>(index)];
   const std::uint64_t first_held = bytes_added_ - log_.size();
   if (line.start < first_held) return {};
-  const std::string_view bytes =
-      log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length);
-  QString text = platform::decodeSingleByte(bytes);
-  for (QChar& ch : text) {
-    if (ch == QLatin1Char('\r')) ch = QChar(CR_MARK);
-    if (ch == QLatin1Char('\n')) ch = QChar(LF_MARK);
-  }
+  QString text(line.length, Qt::Uninitialized);
+  write_shown(text.data(),
+              log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
   return text;
 }
 
@@ -309,16 +317,19 @@ void LogView::tell_reader(qint64 forgotten) {
   const auto kept = static_cast<int>(kept_end - lines_dropped_);
   const int count = accessibleLineCount();
   if (kept >= count) return;
-  QString text;
-  qint64 position = 0;
-  if (kept > 0) {
-    position = accessibleLineStart(kept - 1) + accessibleLineLength(kept - 1);
-    text += QLatin1Char('\n');
-  }
-  text += line_text(kept);
-  for (int line = kept + 1; line < count; ++line) {
-    text += QLatin1Char('\n');
-    text += line_text(line);
+  // The new lines are written into the text at once, each after a "\n" but the first one, unless
+  // lines were told before them.
+  const qint64 position =
+      kept > 0 ? accessibleLineStart(kept - 1) + accessibleLineLength(kept - 1) : 0;
+  const qint64 length = accessibleLineStart(count - 1) + accessibleLineLength(count - 1) - position;
+  QString text(length, Qt::Uninitialized);
+  QChar* out = text.data();
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  for (int index = kept; index < count; ++index) {
+    if (index > 0) *out++ = QLatin1Char('\n');
+    const Line& line = lines_[static_cast<std::size_t>(index)];
+    out = write_shown(
+        out, log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
   }
   QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<qint64>(position, INT_MAX)),
                                       text);
