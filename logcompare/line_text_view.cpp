@@ -415,6 +415,9 @@ void LineTextView::replaceSelection(std::string_view bytes) {
   const std::uint64_t changedAt = reader ? offsetOf(from) : 0;
   const QString removed = reader ? shownBetween(from, to) : QString();
   std::vector<std::string> rows = splitAtBreaks<std::string>(bytes);
+  // As many rows as before (typing within a row): the sums after them move by the difference.
+  const bool sameRows = rows.size() == to.row - from.row + 1;
+  const std::uint64_t unitsBefore = sameRows ? rowUnits(from.row, to.row + 1) : 0;
   const std::size_t caretColumn = rows.back().size() + (rows.size() == 1 ? prefix.size() : 0);
   rows.front().insert(0, prefix);
   rows.back().append(suffix);
@@ -423,7 +426,11 @@ void LineTextView::replaceSelection(std::string_view bytes) {
     widestRow_ = std::max(widestRow_, byteColumns(row));
   store_.ReplaceRows(from.row, to.row - from.row + 1, rows);
   measuredRows_ = store_.RowCount();
-  rowsChangedFrom(from.row);
+  if (sameRows) {
+    rowsResized(from.row, unitsBefore, rowUnits(from.row, to.row + 1));
+  } else {
+    rowsChangedFrom(from.row);
+  }
   updateScrollBars();
   const Position end{from.row + newRows - 1, caretColumn};
   if (reader) {
@@ -644,15 +651,27 @@ void LineTextView::rowsChangedFrom(std::size_t row) {
   summedBlocks_ = std::min(summedBlocks_, row / kBlockRows);
 }
 
+void LineTextView::rowsResized(std::size_t row, std::uint64_t unitsBefore,
+                               std::uint64_t unitsAfter) {
+  for (std::size_t block = row / kBlockRows + 1; block <= summedBlocks_; ++block) {
+    blockStarts_[block] = blockStarts_[block] - unitsBefore + unitsAfter;
+  }
+}
+
+std::uint64_t LineTextView::rowUnits(std::size_t first, std::size_t end) const {
+  std::uint64_t units = 0;
+  for (std::size_t row = first; row < end; ++row) {
+    const std::string_view bytes = store_.Row(row);
+    units += shownUnits(bytes, bytes.size()) + 1;
+  }
+  return units;
+}
+
 std::uint64_t LineTextView::blockStart(std::size_t block) const {
   while (summedBlocks_ < block) {
     const std::size_t first = summedBlocks_ * kBlockRows;
-    const std::size_t end = std::min(first + kBlockRows, store_.RowCount());
-    std::uint64_t units = 0;
-    for (std::size_t row = first; row < end; ++row) {
-      const std::string_view bytes = store_.Row(row);
-      units += shownUnits(bytes, bytes.size()) + 1;
-    }
+    const std::uint64_t units =
+        rowUnits(first, std::min(first + kBlockRows, store_.RowCount()));
     if (blockStarts_.size() < summedBlocks_ + 2) blockStarts_.resize(summedBlocks_ + 2);
     blockStarts_[summedBlocks_ + 1] = blockStarts_[summedBlocks_] + units;
     ++summedBlocks_;
@@ -662,12 +681,7 @@ std::uint64_t LineTextView::blockStart(std::size_t block) const {
 
 std::uint64_t LineTextView::rowStart(std::size_t row) const {
   const std::size_t block = row / kBlockRows;
-  std::uint64_t start = blockStart(block);
-  for (std::size_t before = block * kBlockRows; before < row; ++before) {
-    const std::string_view bytes = store_.Row(before);
-    start += shownUnits(bytes, bytes.size()) + 1;
-  }
-  return start;
+  return blockStart(block) + rowUnits(block * kBlockRows, row);
 }
 
 std::size_t LineTextView::rowAt(std::uint64_t offset) const {

@@ -7,7 +7,8 @@
 //
 // A screen reader reads the rows as shown (accessible_text_view.h). Its offsets are found from
 // character counts summed per block of rows, so asking for a row near the end of ten million
-// rows walks one block, not every row; an edit makes the sums from its block on stale, and they
+// rows walks one block, not every row. Typing within a row moves the sums after it by the
+// difference; an edit that adds or joins rows makes the sums from its block on stale, and they
 // are summed again when next asked for. Caret and selection moves and typing are told to a
 // reader while one listens; loading a text and a comparison's appended result are not.
 
@@ -112,7 +113,12 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   std::uint64_t rowStart(std::size_t row) const;
   std::size_t rowAt(std::uint64_t offset) const;
   std::uint64_t blockStart(std::size_t block) const;
+  // UTF-16 units of rows [first, end), a break after each.
+  std::uint64_t rowUnits(std::size_t first, std::size_t end) const;
+  // Rows from `row` on were replaced: their sums are stale.
   void rowsChangedFrom(std::size_t row);
+  // The rows from `row` on still stand where they stood, but those edited changed their length.
+  void rowsResized(std::size_t row, std::uint64_t unitsBefore, std::uint64_t unitsAfter);
   void tellSelectionMoved(Position oldCaret, Position oldAnchor);
 
   logcompare::LineStore store_;

@@ -405,7 +405,15 @@ TEST_F(LogcompareTextView, AReaderReadsRowsInPlaceAfterEditsInALongText) {
   }
   load(bytes);
   ASSERT_EQ(platform::firstMisread(readerText(), shown), QString());
-  // A row split near the top, then rows appended straight to the store.
+  // Characters typed into rows near the top, one stored as Windows-1251 and one as UTF-8; a row
+  // split; rows appended straight to the store.
+  view_.setCaret({5, 0});
+  typeUnicode(QStringLiteral("\u0416"));
+  view_.setCaret({3, 0});
+  typeUnicode(QStringLiteral("\u0438"));
+  shown.replace(QStringLiteral("\n5\n"), QStringLiteral("\n\u04165\n"));
+  shown.replace(QStringLiteral("\n\u04163\n"), QStringLiteral("\n\u0438\u04163\n"));
+  EXPECT_EQ(platform::firstMisread(readerText(), shown), QString());
   view_.setCaret({2, 1});
   press(Qt::Key_Return);
   shown.insert(shown.indexOf(QLatin1Char('\n'), shown.indexOf(QLatin1Char('\n')) + 1) + 2,
