@@ -670,8 +670,7 @@ std::uint64_t LineTextView::rowUnits(std::size_t first, std::size_t end) const {
 std::uint64_t LineTextView::blockStart(std::size_t block) const {
   while (summedBlocks_ < block) {
     const std::size_t first = summedBlocks_ * kBlockRows;
-    const std::uint64_t units =
-        rowUnits(first, std::min(first + kBlockRows, store_.RowCount()));
+    const std::uint64_t units = rowUnits(first, std::min(first + kBlockRows, store_.RowCount()));
     if (blockStarts_.size() < summedBlocks_ + 2) blockStarts_.resize(summedBlocks_ + 2);
     blockStarts_[summedBlocks_ + 1] = blockStarts_[summedBlocks_] + units;
     ++summedBlocks_;
@@ -765,8 +764,8 @@ QString LineTextView::accessibleDefaultName() const {
 void LineTextView::tellSelectionMoved(Position oldCaret, Position oldAnchor) {
   if (!platform::readerListening()) return;
   if (caret_ != oldCaret) {
-    QAccessibleTextCursorEvent event(this,
-                                     static_cast<int>(std::min<qint64>(accessibleCaret(), INT_MAX)));
+    QAccessibleTextCursorEvent event(
+        this, static_cast<int>(std::min<qint64>(accessibleCaret(), INT_MAX)));
     platform::tellReader(event);
   }
   const bool hadSelection = oldCaret != oldAnchor;

@@ -15,8 +15,8 @@
 #include <QAbstractScrollArea>
 #include <QtGlobal>
 #include <compare>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
-#include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "line_store.h"
@@ -27,7 +25,8 @@ LineTextView& page() {
     for (std::size_t n = 0; n < kPageLines; ++n) {
       const int length =
           n % 7 == 0
-              ? std::snprintf(line, sizeof line, "%02zu:%02zu \xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C %zu\n",
+              ? std::snprintf(line, sizeof line,
+                              "%02zu:%02zu \xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C %zu\n",
                               (n / 60) % 60, n % 60, n)
               : std::snprintf(line, sizeof line, "%02zu:%02zu w%zx record %zu\n", (n / 60) % 60,
                               n % 60, n % 16, n);
@@ -87,14 +86,3 @@ void PageLineNearTheEnd(benchmark::State& state) {
 BENCHMARK(PageLineNearTheEnd)->DenseRange(0, 3)->ArgName("edit")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  page();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
-#include <QApplication>
-#include <cstdlib>
 #include <string>
 
 #include "platform/desktop/accessible_text_view.h"
@@ -51,13 +49,3 @@ BENCHMARK(LogViewAppend)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -217,8 +217,8 @@ qint64 LogView::accessibleLineLength(int line) const {
 qint64 LogView::accessibleLineStart(int line) const {
   if (line <= 0 || line >= accessibleLineCount()) return 0;
   const std::size_t first = lines_gone();
-  const std::uint64_t bytes = lines_[first + static_cast<std::size_t>(line)].start -
-                              lines_[first].start;
+  const std::uint64_t bytes =
+      lines_[first + static_cast<std::size_t>(line)].start - lines_[first].start;
   return static_cast<qint64>(bytes) - line;
 }
 
@@ -252,8 +252,8 @@ void LogView::accessibleSelection(qint64* start, qint64* end) const {
   if (selection_anchor_ < 0) return;
   const auto first = static_cast<std::int64_t>(lines_dropped_ + lines_gone());
   const std::int64_t count = accessibleLineCount();
-  const std::int64_t from = std::max(std::min(selection_anchor_, selection_end_) - first,
-                                     std::int64_t{0});
+  const std::int64_t from =
+      std::max(std::min(selection_anchor_, selection_end_) - first, std::int64_t{0});
   const std::int64_t to = std::max(selection_anchor_, selection_end_) - first;
   if (to < from || from >= count) return;
   const int last = static_cast<int>(std::min(to, count - 1));
@@ -303,8 +303,8 @@ qint64 LogView::told_characters_gone() const {
            static_cast<qint64>(kept - from);
   }
   const Line& last = lines_[to - 1];
-  return static_cast<qint64>(last.start - lines_[from].start) -
-         static_cast<qint64>(to - 1 - from) + last.length;
+  return static_cast<qint64>(last.start - lines_[from].start) - static_cast<qint64>(to - 1 - from) +
+         last.length;
 }
 
 // After a refresh has forgotten the lines gone: the front removed, then the new lines inserted.

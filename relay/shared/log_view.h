@@ -117,7 +117,7 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   // The lines a reader was last told of, counted like the selection: [told_first_, told_end_).
   std::uint64_t told_first_ = 0;
   std::uint64_t told_end_ = 0;
-  std::int64_t caret_line_ = -1;  // the reader's caret, counted like the selection; -1: newest
+  std::int64_t caret_line_ = -1;    // the reader's caret, counted like the selection; -1: newest
   std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
   std::uint32_t longest_line_ = 0;  // in characters, for the horizontal range
   QString last_file_name_;
