@@ -1,11 +1,13 @@
 #include "line_text_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "line_encoding.h"
@@ -122,6 +124,34 @@ char32_t characterToName(const QString& text) {
   return codes.isEmpty() ? 0 : codes.front();
 }
 
+// UTF-16 units of the row's bytes before `end`, as shown.
+std::size_t shownUnits(std::string_view row, std::size_t end) {
+  end = std::min(end, row.size());
+  if (!logcompare::HasHighByte(row) || !logcompare::IsUtf8Row(row)) return end;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto byte = static_cast<unsigned char>(row[i]);
+    units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);  // four bytes make a surrogate pair
+  }
+  return units;
+}
+
+// The character boundary at or after `units` UTF-16 units of the row.
+std::size_t byteAtUnit(std::string_view row, std::size_t units) {
+  if (!logcompare::IsUtf8Row(row)) return std::min(units, row.size());
+  std::size_t seen = 0;
+  std::size_t at = 0;
+  while (at < row.size() && seen < units) {
+    seen += static_cast<unsigned char>(row[at]) >= 0xF0 ? 2 : 1;
+    at += logcompare::CharacterLength(row, at, true);
+  }
+  return std::min(at, row.size());
+}
+
+qint64 toOffset(std::uint64_t offset) {
+  return static_cast<qint64>(std::min<std::uint64_t>(offset, INT64_MAX));
+}
+
 // Splits typed or pasted text, as bytes or as characters, at its line breaks; "a\n" gives "a"
 // and "".
 template <typename Piece, typename Text>
@@ -150,6 +180,7 @@ LineTextView::LineTextView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   setAttribute(Qt::WA_KeyCompression, false);
   updateScrollBars();
+  platform::installAccessibleTextViews();
 }
 
 void LineTextView::setText(logcompare::LineStore text) {
@@ -159,6 +190,7 @@ void LineTextView::setText(logcompare::LineStore text) {
   widestRow_ = 0;
   measuredRows_ = 0;
   measureRowsFrom(0);
+  rowsChangedFrom(0);
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   updateScrollBars();
@@ -175,6 +207,7 @@ void LineTextView::textChanged() {
     measuredRows_ = 0;
   }
   // The last measured row may have grown: appending fills the text's open last row.
+  rowsChangedFrom(measuredRows_ == 0 ? 0 : measuredRows_ - 1);
   measureRowsFrom(measuredRows_ == 0 ? 0 : measuredRows_ - 1);
   caret_ = clamped(caret_);
   anchor_ = clamped(anchor_);
@@ -231,11 +264,14 @@ LineTextView::Position LineTextView::clamped(Position position) const {
 }
 
 void LineTextView::setCaret(Position position, bool keepAnchor) {
+  const Position oldCaret = caret_;
+  const Position oldAnchor = anchor_;
   caret_ = clamped(position);
   if (!keepAnchor) anchor_ = caret_;
   wantedDisplayColumn_ = ShownRow(store_.Row(caret_.row)).column(caret_.column);
   ensureCaretVisible();
   viewport()->update();
+  tellSelectionMoved(oldCaret, oldAnchor);
 }
 
 void LineTextView::moveCaretToEnd() {
@@ -314,8 +350,10 @@ std::string LineTextView::selectedBytes() const {
 }
 
 QString LineTextView::selectedText() const {
-  const Position from = std::min(anchor_, caret_);
-  const Position to = std::max(anchor_, caret_);
+  return shownBetween(std::min(anchor_, caret_), std::max(anchor_, caret_));
+}
+
+QString LineTextView::shownBetween(Position from, Position to) const {
   QString text;
   for (std::size_t row = from.row; row <= to.row; ++row) {
     const std::string_view bytes = store_.Row(row);
@@ -373,7 +411,13 @@ void LineTextView::replaceSelection(std::string_view bytes) {
   const Position to = std::max(anchor_, caret_);
   const std::string prefix(store_.Row(from.row).substr(0, from.column));
   const std::string suffix(store_.Row(to.row).substr(to.column));
+  const bool reader = platform::readerListening();
+  const std::uint64_t changedAt = reader ? offsetOf(from) : 0;
+  const QString removed = reader ? shownBetween(from, to) : QString();
   std::vector<std::string> rows = splitAtBreaks<std::string>(bytes);
+  // As many rows as before (typing within a row): the sums after them move by the difference.
+  const bool sameRows = rows.size() == to.row - from.row + 1;
+  const std::uint64_t unitsBefore = sameRows ? rowUnits(from.row, to.row + 1) : 0;
   const std::size_t caretColumn = rows.back().size() + (rows.size() == 1 ? prefix.size() : 0);
   rows.front().insert(0, prefix);
   rows.back().append(suffix);
@@ -382,8 +426,28 @@ void LineTextView::replaceSelection(std::string_view bytes) {
     widestRow_ = std::max(widestRow_, byteColumns(row));
   store_.ReplaceRows(from.row, to.row - from.row + 1, rows);
   measuredRows_ = store_.RowCount();
+  if (sameRows) {
+    rowsResized(from.row, unitsBefore, rowUnits(from.row, to.row + 1));
+  } else {
+    rowsChangedFrom(from.row);
+  }
   updateScrollBars();
-  setCaret({from.row + newRows - 1, caretColumn});
+  const Position end{from.row + newRows - 1, caretColumn};
+  if (reader) {
+    const auto position = static_cast<int>(std::min<std::uint64_t>(changedAt, INT_MAX));
+    const QString inserted = shownBetween(from, end);
+    if (!removed.isEmpty() && !inserted.isEmpty()) {
+      QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+      platform::tellReader(event);
+    } else if (!removed.isEmpty()) {
+      QAccessibleTextRemoveEvent event(this, position, removed);
+      platform::tellReader(event);
+    } else if (!inserted.isEmpty()) {
+      QAccessibleTextInsertEvent event(this, position, inserted);
+      platform::tellReader(event);
+    }
+  }
+  setCaret(end);
 }
 
 bool LineTextView::moveByKey(QKeyEvent* event) {
@@ -429,10 +493,9 @@ bool LineTextView::moveByKey(QKeyEvent* event) {
 
 void LineTextView::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::SelectAll) {
-    anchor_ = Position{};
-    moveCaretToEnd();
-    anchor_ = Position{};
-    viewport()->update();
+    const std::size_t last = store_.RowCount() - 1;
+    setCaret(Position{});
+    setCaret({last, store_.Row(last).size()}, true);
     return;
   }
   if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
@@ -581,5 +644,140 @@ void LineTextView::paintEvent(QPaintEvent*) {
         static_cast<int>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cell - xOffset;
     const int top = static_cast<int>(caret_.row - first) * height;
     painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
+  }
+}
+
+void LineTextView::rowsChangedFrom(std::size_t row) {
+  summedBlocks_ = std::min(summedBlocks_, row / kBlockRows);
+}
+
+void LineTextView::rowsResized(std::size_t row, std::uint64_t unitsBefore,
+                               std::uint64_t unitsAfter) {
+  for (std::size_t block = row / kBlockRows + 1; block <= summedBlocks_; ++block) {
+    blockStarts_[block] = blockStarts_[block] - unitsBefore + unitsAfter;
+  }
+}
+
+std::uint64_t LineTextView::rowUnits(std::size_t first, std::size_t end) const {
+  std::uint64_t units = 0;
+  for (std::size_t row = first; row < end; ++row) {
+    const std::string_view bytes = store_.Row(row);
+    units += shownUnits(bytes, bytes.size()) + 1;
+  }
+  return units;
+}
+
+std::uint64_t LineTextView::blockStart(std::size_t block) const {
+  while (summedBlocks_ < block) {
+    const std::size_t first = summedBlocks_ * kBlockRows;
+    const std::uint64_t units = rowUnits(first, std::min(first + kBlockRows, store_.RowCount()));
+    if (blockStarts_.size() < summedBlocks_ + 2) blockStarts_.resize(summedBlocks_ + 2);
+    blockStarts_[summedBlocks_ + 1] = blockStarts_[summedBlocks_] + units;
+    ++summedBlocks_;
+  }
+  return blockStarts_[block];
+}
+
+std::uint64_t LineTextView::rowStart(std::size_t row) const {
+  const std::size_t block = row / kBlockRows;
+  return blockStart(block) + rowUnits(block * kBlockRows, row);
+}
+
+std::size_t LineTextView::rowAt(std::uint64_t offset) const {
+  // Sums only as far as the offset: the blocks after it may stay stale.
+  const std::size_t blocks = (store_.RowCount() + kBlockRows - 1) / kBlockRows;
+  while (summedBlocks_ + 1 < blocks && blockStarts_[summedBlocks_] <= offset) {
+    blockStart(summedBlocks_ + 1);
+  }
+  const auto summed = blockStarts_.begin() + static_cast<std::ptrdiff_t>(summedBlocks_ + 1);
+  const std::size_t block =
+      static_cast<std::size_t>(std::upper_bound(blockStarts_.begin(), summed, offset) -
+                               blockStarts_.begin()) -
+      1;
+  std::uint64_t start = blockStarts_[block];
+  const std::size_t last = store_.RowCount() - 1;
+  for (std::size_t row = block * kBlockRows; row < last; ++row) {
+    const std::string_view bytes = store_.Row(row);
+    start += shownUnits(bytes, bytes.size()) + 1;
+    if (offset < start) return row;
+  }
+  return last;
+}
+
+std::uint64_t LineTextView::offsetOf(Position position) const {
+  return rowStart(position.row) + shownUnits(store_.Row(position.row), position.column);
+}
+
+LineTextView::Position LineTextView::positionOf(std::uint64_t offset) const {
+  const std::size_t row = rowAt(offset);
+  const std::uint64_t units = offset - std::min(offset, rowStart(row));
+  return {row, byteAtUnit(store_.Row(row), static_cast<std::size_t>(units))};
+}
+
+int LineTextView::accessibleLineCount() const {
+  return static_cast<int>(std::min<std::size_t>(store_.RowCount(), INT_MAX));
+}
+
+QString LineTextView::accessibleLineText(int line) const {
+  return shownText(store_.Row(static_cast<std::size_t>(line)));
+}
+
+qint64 LineTextView::accessibleLineLength(int line) const {
+  const std::string_view bytes = store_.Row(static_cast<std::size_t>(line));
+  return static_cast<qint64>(shownUnits(bytes, bytes.size()));
+}
+
+qint64 LineTextView::accessibleLineStart(int line) const {
+  return toOffset(rowStart(static_cast<std::size_t>(line)));
+}
+
+int LineTextView::accessibleLineAt(qint64 offset) const {
+  const std::size_t row = rowAt(static_cast<std::uint64_t>(std::max<qint64>(0, offset)));
+  return static_cast<int>(std::min<std::size_t>(row, INT_MAX));
+}
+
+qint64 LineTextView::accessibleCaret() const {
+  return toOffset(offsetOf(caret_));
+}
+
+void LineTextView::accessibleSelection(qint64* start, qint64* end) const {
+  *start = toOffset(offsetOf(std::min(anchor_, caret_)));
+  *end = toOffset(offsetOf(std::max(anchor_, caret_)));
+}
+
+void LineTextView::accessibleSelect(qint64 start, qint64 end) {
+  setCaret(positionOf(static_cast<std::uint64_t>(std::max<qint64>(0, start))));
+  setCaret(positionOf(static_cast<std::uint64_t>(std::max<qint64>(0, end))), true);
+}
+
+void LineTextView::accessibleShowLine(int line) {
+  QScrollBar* vertical = verticalScrollBar();
+  if (line < vertical->value() || line >= vertical->value() + fullyVisibleRows()) {
+    vertical->setValue(line);
+  }
+}
+
+QString LineTextView::accessibleDefaultName() const {
+  return platform::enclosingTabName(this);
+}
+
+void LineTextView::tellSelectionMoved(Position oldCaret, Position oldAnchor) {
+  if (!platform::readerListening()) return;
+  if (caret_ != oldCaret) {
+    QAccessibleTextCursorEvent event(
+        this, static_cast<int>(std::min<qint64>(accessibleCaret(), INT_MAX)));
+    platform::tellReader(event);
+  }
+  const bool hadSelection = oldCaret != oldAnchor;
+  const bool hasSelection = caret_ != anchor_;
+  const bool moved = std::min(oldCaret, oldAnchor) != std::min(caret_, anchor_) ||
+                     std::max(oldCaret, oldAnchor) != std::max(caret_, anchor_);
+  if ((hadSelection || hasSelection) && moved) {
+    qint64 start = 0;
+    qint64 end = 0;
+    accessibleSelection(&start, &end);
+    QAccessibleTextSelectionEvent event(this, static_cast<int>(std::min<qint64>(start, INT_MAX)),
+                                        static_cast<int>(std::min<qint64>(end, INT_MAX)));
+    platform::tellReader(event);
   }
 }

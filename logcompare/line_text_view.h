@@ -4,16 +4,27 @@
 // as UTF-8 or as Windows-1251 by its own bytes (line_encoding.h), a character to a cell; there
 // is no wrapping, and tabs stop every eight columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
 // and paste, unless the area is read-only.
+//
+// A screen reader reads the rows as shown (accessible_text_view.h). Its offsets are found from
+// character counts summed per block of rows, so asking for a row near the end of ten million
+// rows walks one block, not every row. Typing within a row moves the sums after it by the
+// difference; an edit that adds or joins rows makes the sums from its block on stale, and they
+// are summed again when next asked for. Caret and selection moves and typing are told to a
+// reader while one listens; loading a text and a comparison's appended result are not.
 
 #include <QAbstractScrollArea>
+#include <QtGlobal>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "accessible_text_view.h"
 #include "line_store.h"
 
-class LineTextView : public QAbstractScrollArea {
+class LineTextView : public QAbstractScrollArea, public platform::AccessibleTextSource {
   Q_OBJECT
 
  public:
@@ -55,6 +66,20 @@ class LineTextView : public QAbstractScrollArea {
   // goes into; false, with nothing changed, when that line cannot store it as it is.
   bool insertText(const QString& text);
 
+  // The screen reader's view, a line to a row.
+  int accessibleLineCount() const override;
+  QString accessibleLineText(int line) const override;
+  qint64 accessibleLineLength(int line) const override;
+  qint64 accessibleLineStart(int line) const override;
+  int accessibleLineAt(qint64 offset) const override;
+  qint64 accessibleCaret() const override;
+  void accessibleSelection(qint64* start, qint64* end) const override;
+  void accessibleSelect(qint64 start, qint64 end) override;
+  bool accessibleReadOnly() const override { return readOnly_; }
+  void accessibleShowLine(int line) override;
+  // The name of the tab page the view is on.
+  QString accessibleDefaultName() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -81,6 +106,20 @@ class LineTextView : public QAbstractScrollArea {
   void measureRowsFrom(std::size_t firstRow);
   void updateScrollBars();
   void ensureCaretVisible();
+  QString shownBetween(Position from, Position to) const;
+  // Offsets as a screen reader counts them: UTF-16 units of the rows as shown, one per break.
+  std::uint64_t offsetOf(Position position) const;
+  Position positionOf(std::uint64_t offset) const;
+  std::uint64_t rowStart(std::size_t row) const;
+  std::size_t rowAt(std::uint64_t offset) const;
+  std::uint64_t blockStart(std::size_t block) const;
+  // UTF-16 units of rows [first, end), a break after each.
+  std::uint64_t rowUnits(std::size_t first, std::size_t end) const;
+  // Rows from `row` on were replaced: their sums are stale.
+  void rowsChangedFrom(std::size_t row);
+  // The rows from `row` on still stand where they stood, but those edited changed their length.
+  void rowsResized(std::size_t row, std::uint64_t unitsBefore, std::uint64_t unitsAfter);
+  void tellSelectionMoved(Position oldCaret, Position oldAnchor);
 
   logcompare::LineStore store_;
   Position caret_;
@@ -89,4 +128,8 @@ class LineTextView : public QAbstractScrollArea {
   std::size_t widestRow_ = 0;            // in display columns
   std::size_t measuredRows_ = 1;
   bool readOnly_ = false;
+  // blockStarts_[b]: the offset of row b * kBlockRows; right for b <= summedBlocks_.
+  static constexpr std::size_t kBlockRows = 256;
+  mutable std::vector<std::uint64_t> blockStarts_{0};
+  mutable std::size_t summedBlocks_ = 0;
 };

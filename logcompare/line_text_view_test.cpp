@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "message_box.h"
+#include "reader_events.h"
 
 namespace {
 
@@ -41,6 +45,11 @@ class LogcompareTextView : public ::testing::Test {
   }
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(&view_, key, modifiers);
+  }
+
+  QAccessibleTextInterface* readerText() {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view_);
+    return accessible != nullptr ? accessible->textInterface() : nullptr;
   }
 
   LineTextView view_;
@@ -284,6 +293,148 @@ TEST_F(LogcompareTextView, AppendedRowsBecomeVisibleOnTheNextCatchUp) {
   view_.textChanged();
   EXPECT_EQ(view_.caret(), (Position{0, 0}));
   EXPECT_EQ(view_.verticalScrollBar()->maximum(), 0);
+}
+
+// The rows as a reader reads them: each by its own encoding, one "\n" between rows.
+TEST_F(LogcompareTextView, AReaderReadsTheRowsAsShown) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QString text;
+  };
+  const Case cases[] = {
+      {"empty", "", QString()},
+      {"one row", "abc", QStringLiteral("abc")},
+      {"rows ending in a break", "a\r\nb\n", QStringLiteral("a\nb\n")},
+      {"UTF-8 rows", "\xD0\x96\xD0\xB8\nx\xF0\x9F\x98\x80y",
+       QStringLiteral("\u0416\u0438\nx\U0001F600y")},
+      {"Windows-1251 and tabs", "a\tb\n\xCF\xF0\n\xD0\x96",
+       QStringLiteral("a\tb\n\u041F\u0440\n\u0416")},
+  };
+  for (const Case& c : cases) {
+    load(c.bytes);
+    EXPECT_EQ(platform::firstMisread(readerText(), c.text), QString()) << c.name;
+  }
+}
+
+TEST_F(LogcompareTextView, AReaderFollowsAndMovesTheCaretAndSelection) {
+  load("abc\n\xD0\x96\xD0\xB8z");
+  QAccessibleTextInterface* text = readerText();
+  ASSERT_NE(text, nullptr);
+  view_.setCaret({1, 4});  // after the two letters of two bytes each
+  EXPECT_EQ(text->cursorPosition(), 6);
+  text->setCursorPosition(5);
+  EXPECT_EQ(view_.caret(), (Position{1, 2}));
+  text->setSelection(0, 1, 6);
+  EXPECT_EQ(view_.selectionAnchor(), (Position{0, 1}));
+  EXPECT_EQ(view_.caret(), (Position{1, 4}));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("bc\n\u0416\u0438"));
+  int start = 0;
+  int end = 0;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 6);
+
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view_);
+  EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+  EXPECT_FALSE(accessible->state().readOnly);
+  view_.setReadOnly(true);
+  EXPECT_TRUE(accessible->state().readOnly);
+}
+
+// A reader keeping its own copy of the text, changed by what it is told, holds the view's text
+// after each edit; caret and selection moves are told as they happen.
+TEST_F(LogcompareTextView, AReaderIsToldOfEditsCaretAndSelection) {
+  load("abc\n\xD0\x96\xD0\xB8z");
+  QString copy = readerText()->text(0, -1);
+  platform::ReaderEvents reader;
+  view_.setCaret({1, 2});
+  auto events = reader.take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, QAccessible::TextCaretMoved);
+  EXPECT_EQ(events[0].position, 5);
+
+  press(Qt::Key_Right, Qt::ShiftModifier);
+  events = reader.take();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, QAccessible::TextSelectionChanged);
+  EXPECT_EQ(events[1].position, 5);
+  EXPECT_EQ(events[1].end, 6);
+
+  struct Edit {
+    std::function<void()> make;
+    QAccessible::Event told;
+  };
+  const Edit edits[] = {
+      {[&] { typeUnicode(QStringLiteral("\u0416")); }, QAccessible::TextUpdated},
+      {[&] { typeUnicode(QStringLiteral("\u00FC")); }, QAccessible::TextInserted},
+      {[&] { press(Qt::Key_Backspace); }, QAccessible::TextRemoved},
+      {[&] { press(Qt::Key_Return); }, QAccessible::TextInserted},
+      {[&] { press(Qt::Key_Delete); }, QAccessible::TextRemoved},
+      {[&] { press(Qt::Key_Home, Qt::ControlModifier); press(Qt::Key_Delete); },
+       QAccessible::TextRemoved},
+  };
+  for (const Edit& edit : edits) {
+    edit.make();
+    std::vector<platform::ReaderEvent> told = reader.take();
+    const bool found = std::any_of(told.begin(), told.end(), [&](const auto& event) {
+      return event.type == edit.told;
+    });
+    EXPECT_TRUE(found) << "event " << edit.told;
+    for (const platform::ReaderEvent& event : told) {
+      if (event.type == QAccessible::TextInserted || event.type == QAccessible::TextRemoved ||
+          event.type == QAccessible::TextUpdated) {
+        copy.replace(event.position, event.removed.size(), event.inserted);
+      }
+    }
+    EXPECT_EQ(copy, readerText()->text(0, -1)) << "after event " << edit.told;
+  }
+  EXPECT_EQ(copy, QStringLiteral("bc\n\u0416\u0416\n"));
+}
+
+// Offsets past many rows are summed per block of rows; edits and appended rows make the sums
+// after them stale, and a reader still reads every row at its place.
+TEST_F(LogcompareTextView, AReaderReadsRowsInPlaceAfterEditsInALongText) {
+  std::string bytes;
+  QString shown;
+  for (int row = 0; row < 700; ++row) {
+    const bool cyrillic = row % 3 == 0;
+    bytes += cyrillic ? "\xD0\x96" + std::to_string(row) + "\n" : std::to_string(row) + "\n";
+    shown += (cyrillic ? QStringLiteral("\u0416") : QString()) + QString::number(row) +
+             QLatin1Char('\n');
+  }
+  load(bytes);
+  ASSERT_EQ(platform::firstMisread(readerText(), shown), QString());
+  // Characters typed into rows near the top, one stored as Windows-1251 and one as UTF-8; a row
+  // split; rows appended straight to the store.
+  view_.setCaret({5, 0});
+  typeUnicode(QStringLiteral("\u0416"));
+  view_.setCaret({3, 0});
+  typeUnicode(QStringLiteral("\u0438"));
+  shown.replace(QStringLiteral("\n5\n"), QStringLiteral("\n\u04165\n"));
+  shown.replace(QStringLiteral("\n\u04163\n"), QStringLiteral("\n\u0438\u04163\n"));
+  EXPECT_EQ(platform::firstMisread(readerText(), shown), QString());
+  view_.setCaret({2, 1});
+  press(Qt::Key_Return);
+  shown.insert(shown.indexOf(QLatin1Char('\n'), shown.indexOf(QLatin1Char('\n')) + 1) + 2,
+               QLatin1Char('\n'));
+  EXPECT_EQ(platform::firstMisread(readerText(), shown), QString());
+  view_.store().AppendLine("\xD0\x96" "end");
+  view_.textChanged();
+  shown += QStringLiteral("\u0416end\n");
+  EXPECT_EQ(platform::firstMisread(readerText(), shown), QString());
+}
+
+TEST(LogcompareTextViewName, ComesFromTheTabPageUnlessTheWindowSetsOne) {
+  QTabWidget tabs;
+  auto* page = new QWidget;
+  auto* view = new LineTextView(page);
+  tabs.addTab(page, QStringLiteral("Log &B"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Log B"));
+  view->setAccessibleName(QStringLiteral("Log B, left"));
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Log B, left"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/desktop/message_box.h"
@@ -27,6 +29,18 @@ namespace {
 constexpr int MARGIN = 3;
 constexpr char16_t CR_MARK = 0x240D;  // the Unicode control pictures
 constexpr char16_t LF_MARK = 0x240A;
+
+// Writes a line's bytes as shown, a character to a byte, a CR or LF as its mark; returns the end.
+QChar* write_shown(QChar* out, std::string_view bytes) {
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    *out++ = code >= 0x80   ? platform::decodeByte(code)
+             : code == '\r' ? QChar(CR_MARK)
+             : code == '\n' ? QChar(LF_MARK)
+                            : QChar(static_cast<char16_t>(code));
+  }
+  return out;
+}
 
 // A line break inside a line is drawn as a small white-on-colour tag with its name, wide enough
 // to read at the log's font size; the picture characters themselves are a few pixels high.
@@ -97,6 +111,7 @@ LogView::LogView(QWidget* parent, std::size_t max_bytes)
   viewport()->setAutoFillBackground(true);
   refresh_timer_.setSingleShot(true);
   connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh);
+  platform::installAccessibleTextViews();
 }
 
 // The echo writes what standard output takes at once and leaves the rest.
@@ -144,6 +159,8 @@ void LogView::refresh() {
   refresh_timer_.stop();
   since_refresh_.start();
   flush_echo();
+  const bool reader = platform::readerListening();
+  const qint64 forgotten = reader ? told_characters_gone() : 0;
   // Forget the lines of entries the buffer no longer holds.
   const std::uint64_t first_held = bytes_added_ - log_.size();
   while (!lines_.empty() && lines_.front().start < first_held) {
@@ -154,6 +171,9 @@ void LogView::refresh() {
   update_scroll_ranges();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
+  if (reader) tell_reader(forgotten);
+  told_first_ = lines_dropped_;
+  told_end_ = lines_dropped_ + shown_lines_;
   // New lines take the keyboard focus back to the log, as they always have.
   if (!hasFocus()) setFocus();
 }
@@ -163,14 +183,157 @@ QString LogView::line_text(int index) const {
   const Line& line = lines_[static_cast<std::size_t>(index)];
   const std::uint64_t first_held = bytes_added_ - log_.size();
   if (line.start < first_held) return {};
-  const std::string_view bytes =
-      log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length);
-  QString text = platform::decodeSingleByte(bytes);
-  for (QChar& ch : text) {
-    if (ch == QLatin1Char('\r')) ch = QChar(CR_MARK);
-    if (ch == QLatin1Char('\n')) ch = QChar(LF_MARK);
-  }
+  QString text(line.length, Qt::Uninitialized);
+  write_shown(text.data(),
+              log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
   return text;
+}
+
+// Every entry ends with CR LF, which the shown text replaces by one "\n": between the starts of
+// two lines there are two bytes more than characters for each line.
+std::size_t LogView::lines_gone() const {
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  if (lines_.empty() || lines_.front().start >= first_held) return 0;
+  const auto end = lines_.begin() + static_cast<std::ptrdiff_t>(shown_lines_);
+  return static_cast<std::size_t>(
+      std::partition_point(lines_.begin(), end,
+                           [&](const Line& line) { return line.start < first_held; }) -
+      lines_.begin());
+}
+
+int LogView::accessibleLineCount() const {
+  return line_count() - static_cast<int>(lines_gone());
+}
+
+QString LogView::accessibleLineText(int line) const {
+  return line_text(line + static_cast<int>(lines_gone()));
+}
+
+qint64 LogView::accessibleLineLength(int line) const {
+  if (line < 0 || line >= accessibleLineCount()) return 0;
+  return lines_[lines_gone() + static_cast<std::size_t>(line)].length;
+}
+
+qint64 LogView::accessibleLineStart(int line) const {
+  if (line <= 0 || line >= accessibleLineCount()) return 0;
+  const std::size_t first = lines_gone();
+  const std::uint64_t bytes =
+      lines_[first + static_cast<std::size_t>(line)].start - lines_[first].start;
+  return static_cast<qint64>(bytes) - line;
+}
+
+int LogView::accessibleLineAt(qint64 offset) const {
+  // The last line that starts at or before the offset.
+  int low = 0;
+  int high = accessibleLineCount();
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    if (accessibleLineStart(middle) <= offset) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+qint64 LogView::accessibleCaret() const {
+  const int count = accessibleLineCount();
+  const auto first = static_cast<std::int64_t>(lines_dropped_ + lines_gone());
+  const std::int64_t line = caret_line_ - first;
+  if (caret_line_ >= 0 && line >= 0 && line < count) {
+    return accessibleLineStart(static_cast<int>(line));
+  }
+  return accessibleLineStart(count - 1);
+}
+
+void LogView::accessibleSelection(qint64* start, qint64* end) const {
+  *start = *end = 0;
+  if (selection_anchor_ < 0) return;
+  const auto first = static_cast<std::int64_t>(lines_dropped_ + lines_gone());
+  const std::int64_t count = accessibleLineCount();
+  const std::int64_t from =
+      std::max(std::min(selection_anchor_, selection_end_) - first, std::int64_t{0});
+  const std::int64_t to = std::max(selection_anchor_, selection_end_) - first;
+  if (to < from || from >= count) return;
+  const int last = static_cast<int>(std::min(to, count - 1));
+  *start = accessibleLineStart(static_cast<int>(from));
+  *end = accessibleLineStart(last) + accessibleLineLength(last);
+}
+
+// Whole lines are selected, from the line of `start` to the line of the last character before
+// `end`.
+void LogView::accessibleSelect(qint64 start, qint64 end) {
+  if (accessibleLineCount() == 0) return;
+  const auto first = static_cast<std::int64_t>(lines_dropped_ + lines_gone());
+  const int caret = accessibleLineAt(end);
+  caret_line_ = first + caret;
+  if (start == end) {
+    selection_anchor_ = selection_end_ = -1;
+  } else {
+    selection_anchor_ = first + accessibleLineAt(std::min(start, end));
+    selection_end_ = first + accessibleLineAt(std::max(start, end) - 1);
+  }
+  accessibleShowLine(caret);
+  viewport()->update();
+}
+
+void LogView::accessibleShowLine(int line) {
+  QScrollBar* vertical = verticalScrollBar();
+  const int row = line + static_cast<int>(lines_gone());
+  if (row < vertical->value() || row >= vertical->value() + visible_rows()) {
+    vertical->setValue(row);
+  }
+}
+
+QString LogView::accessibleDefaultName() const {
+  return QStringLiteral("Log");
+}
+
+qint64 LogView::told_characters_gone() const {
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  // Refreshes forget lines only up to the first line told, so the told lines are all here.
+  const std::size_t from = static_cast<std::size_t>(told_first_ - lines_dropped_);
+  const std::size_t to = static_cast<std::size_t>(told_end_ - lines_dropped_);
+  std::size_t kept = from;
+  while (kept < to && lines_[kept].start < first_held) ++kept;
+  if (kept == from) return 0;
+  if (kept < to) {
+    return static_cast<qint64>(lines_[kept].start - lines_[from].start) -
+           static_cast<qint64>(kept - from);
+  }
+  const Line& last = lines_[to - 1];
+  return static_cast<qint64>(last.start - lines_[from].start) - static_cast<qint64>(to - 1 - from) +
+         last.length;
+}
+
+// After a refresh has forgotten the lines gone: the front removed, then the new lines inserted.
+void LogView::tell_reader(qint64 forgotten) {
+  if (forgotten > 0) {
+    QAccessibleTextRemoveEvent removed(this, 0, QString(forgotten, QLatin1Char(' ')));
+    platform::tellReader(removed);
+  }
+  const std::uint64_t kept_end = std::max(told_end_, lines_dropped_);
+  const auto kept = static_cast<int>(kept_end - lines_dropped_);
+  const int count = accessibleLineCount();
+  if (kept >= count) return;
+  // The new lines are written into the text at once, each after a "\n" but the first one, unless
+  // lines were told before them.
+  const qint64 position =
+      kept > 0 ? accessibleLineStart(kept - 1) + accessibleLineLength(kept - 1) : 0;
+  const qint64 length = accessibleLineStart(count - 1) + accessibleLineLength(count - 1) - position;
+  QString text(length, Qt::Uninitialized);
+  QChar* out = text.data();
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  for (int index = kept; index < count; ++index) {
+    if (index > 0) *out++ = QLatin1Char('\n');
+    const Line& line = lines_[static_cast<std::size_t>(index)];
+    out = write_shown(
+        out, log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
+  }
+  QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<qint64>(position, INT_MAX)),
+                                      text);
+  platform::tellReader(inserted);
 }
 
 int LogView::visible_rows() const {

@@ -7,6 +7,13 @@
 // refresh (and by the writer itself once 64 KiB wait), not after every line nor at every turn of
 // a busy loop: a line reaches the terminal within one refresh interval. Save As writes the
 // buffer's bytes into a new file.
+//
+// A screen reader reads the lines the view shows (platform/desktop/accessible_text_view.h):
+// offsets start at the oldest line the buffer still holds, so they restart as old lines are
+// forgotten. While a reader listens, each refresh tells it what changed since the last one: the
+// forgotten lines as removed from the front (their bytes are gone, so the removal carries their
+// length in blanks) and the new lines as inserted at the end, which a reader speaks. Nothing is
+// told per appended line, and nothing at all while no reader listens.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -18,13 +25,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/accessible_text_view.h"
 #include "platform/text/byte_output.h"
 #include "relay/shared/echo_writer.h"
 #include "relay/shared/log_buffer.h"
 
 namespace relay {
 
-class LogView : public QAbstractScrollArea {
+class LogView : public QAbstractScrollArea, public platform::AccessibleTextSource {
   Q_OBJECT
 
  public:
@@ -54,6 +62,20 @@ class LogView : public QAbstractScrollArea {
   int line_count() const { return static_cast<int>(shown_lines_); }
   QString line_text(int index) const;
 
+  // The screen reader's view. The log has no caret: the reader's caret is a line the view
+  // scrolls to, the newest line until the reader picks one.
+  int accessibleLineCount() const override;
+  QString accessibleLineText(int line) const override;
+  qint64 accessibleLineLength(int line) const override;
+  qint64 accessibleLineStart(int line) const override;
+  int accessibleLineAt(qint64 offset) const override;
+  qint64 accessibleCaret() const override;
+  void accessibleSelection(qint64* start, qint64* end) const override;
+  void accessibleSelect(qint64 start, qint64 end) override;
+  bool accessibleReadOnly() const override { return true; }
+  void accessibleShowLine(int line) override;
+  QString accessibleDefaultName() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +98,11 @@ class LogView : public QAbstractScrollArea {
   // Whole lines are selected and copied, the way a log is read.
   bool is_selected(int index) const;
   void copy_selection() const;
+  // Lines shown whose bytes the buffer no longer holds (until the next refresh forgets them).
+  std::size_t lines_gone() const;
+  // Characters of the lines last told to a reader that the buffer no longer holds.
+  qint64 told_characters_gone() const;
+  void tell_reader(qint64 forgotten);
 
   LogBuffer log_;
   std::unique_ptr<EchoWriter> echo_;
@@ -87,6 +114,10 @@ class LogView : public QAbstractScrollArea {
   // The selected lines, counted from the first line ever shown; none while anchor is -1.
   std::int64_t selection_anchor_ = -1;
   std::int64_t selection_end_ = -1;
+  // The lines a reader was last told of, counted like the selection: [told_first_, told_end_).
+  std::uint64_t told_first_ = 0;
+  std::uint64_t told_end_ = 0;
+  std::int64_t caret_line_ = -1;    // the reader's caret, counted like the selection; -1: newest
   std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
   std::uint32_t longest_line_ = 0;  // in characters, for the horizontal range
   QString last_file_name_;

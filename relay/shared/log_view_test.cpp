@@ -1,6 +1,7 @@
 #include "relay/shared/log_view.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <iterator>
 
 #include "platform/desktop/message_box.h"
+#include "platform/desktop/reader_events.h"
 #include "platform/text/nonblocking_output.h"
 #include "platform/desktop/save_dialog.h"
 #include "platform/text/single_byte_codec.h"
@@ -254,6 +256,109 @@ TEST_F(LogViewTest, EmptyLogSavesAsAnEmptyFile) {
   EXPECT_TRUE(view.save_log_as(&view));
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(readFile(path), "");
+}
+
+}  // namespace
+}  // namespace relay
+
+namespace relay {
+namespace {
+
+QAccessibleTextInterface* readerText(LogView& view) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+  return accessible != nullptr ? accessible->textInterface() : nullptr;
+}
+
+// A reader reads the lines as shown, one "\n" between them, by offset and by line.
+TEST_F(LogViewTest, AReaderReadsTheShownLinesByOffsetAndByLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    QString text;
+  };
+  const Case cases[] = {
+      {"empty", {}, QString()},
+      {"one line", {"hello"}, QStringLiteral("hello")},
+      {"an empty line among others", {"a", "", "b"}, QStringLiteral("a\n\nb")},
+      {"Cyrillic bytes", {"\xCF\xF0\xE8\xE2\xE5\xF2", "ok"},
+       QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442\nok")},
+      {"CR and LF inside an entry", {"a\rb\nc", "d"}, QStringLiteral("a\u240Db\u240Ac\nd")},
+  };
+  for (const Case& c : cases) {
+    LogView log;
+    log.set_echo(nullptr);
+    for (const std::string& entry : c.entries) log.append_log_text(entry);
+    log.refresh();
+    QAccessibleTextInterface* text = readerText(log);
+    ASSERT_NE(text, nullptr) << c.name;
+    EXPECT_EQ(platform::firstMisread(text, c.text), QString()) << c.name;
+  }
+}
+
+TEST_F(LogViewTest, AReaderIsToldOfNewLinesOncePerRefresh) {
+  addServerLine("first");
+  view.refresh();
+  platform::ReaderEvents reader_events;
+  QAccessibleTextInterface* text = readerText(view);
+  ASSERT_NE(text, nullptr);
+  view.append_log_text("Msg from alice: \xCF\xF0\xE8");
+  addServerLine("third");
+  auto events = reader_events.take();
+  EXPECT_TRUE(events.empty());  // nothing per appended line
+  view.refresh();
+  events = reader_events.take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, QAccessible::TextInserted);
+  EXPECT_EQ(events[0].object, &view);
+  EXPECT_EQ(events[0].position, 5);
+  EXPECT_EQ(events[0].inserted, QStringLiteral("\nMsg from alice: \u041F\u0440\u0438\nthird"));
+  EXPECT_EQ(text->text(0, -1), QStringLiteral("first\nMsg from alice: \u041F\u0440\u0438\nthird"));
+  // The reader's caret rests on the newest line.
+  EXPECT_EQ(text->cursorPosition(), 26);
+  view.refresh();
+  EXPECT_TRUE(reader_events.take().empty());
+}
+
+// A reader that keeps its own copy of the text, changed by what it is told, holds what the view
+// shows after every refresh, while the bounded log forgets its oldest lines.
+TEST(LogViewReader, ForgottenLinesAreToldAsRemovedFromTheFront) {
+  LogView small(nullptr, 64);
+  small.set_echo(nullptr);
+  small.refresh();
+  platform::ReaderEvents reader_events;
+  QAccessibleTextInterface* text = readerText(small);
+  ASSERT_NE(text, nullptr);
+  QString copy;
+  const char* entries[] = {"first", "second\r\nhalf", "", "x", "a\nb", "c\rd", "last one"};
+  int added = 0;
+  for (int round = 0; round < 6; ++round) {
+    // Rounds of one entry, of a few, and of more than the log holds at once.
+    for (int i = 0; i < round * 3 + 1; ++i) small.append_log_text(entries[added++ % 7]);
+    small.refresh();
+    reader_events.apply(copy);
+    ASSERT_EQ(copy, text->text(0, -1)) << "round " << round;
+    ASSERT_EQ(text->characterCount(), copy.size()) << "round " << round;
+  }
+  EXPECT_GT(small.log().dropped_count(), 0u);
+}
+
+TEST_F(LogViewTest, AReadersSelectionIsOfWholeLines) {
+  view.resize(300, 200);
+  view.show();
+  for (const char* line : {"one", "two", "three"}) view.append_log_text(line);
+  view.refresh();
+  QAccessibleTextInterface* text = readerText(view);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->selectionCount(), 0);
+  text->setSelection(0, 5, 9);  // "wo\nt"
+  int start = 0;
+  int end = 0;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 13);
+  EXPECT_EQ(text->cursorPosition(), 8);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "two\nthree");
 }
 
 }  // namespace
