@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
   platform::openMissingStandardDescriptors();
   // A stream of values, or a command line that is refused, needs no window.
-  if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
+  std::optional<std::string> input;
+  if (const auto exitCode = randtest::runCommandLine(argc, argv, input)) return *exitCode;
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   platform::requireDisplay(argc, argv);
