@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::identifyWindows();
   randtest::TForm1 window;
+  if (input) window.offerInput(*input);
   window.show();
   platform::closeOnTerminationSignals(window);
   return app.exec();
