@@ -204,11 +204,11 @@ void SequenceTally::settleCells() const {
 std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics() const {
   settleCells();
   std::array<SequenceStatistic, kTests> result = {
-      SequenceStatistic{"transitions", "Transitions", kTransitionsMinValues, 32, std::nullopt},
-      SequenceStatistic{"triples-high", "Triples 28-31", kTriplesMinValues, 3840, std::nullopt},
-      SequenceStatistic{"triples-low", "Triples 0-3", kTriplesMinValues, 3840, std::nullopt},
-      SequenceStatistic{"ones", "Ones, low byte", kOnesMinValues, 2500, std::nullopt},
-      SequenceStatistic{"orders", "Orders of 5", kOrdersMinValues, 119, std::nullopt}};
+      SequenceStatistic{"transitions", "Transit.", kTransitionsMinValues, 32, std::nullopt},
+      SequenceStatistic{"triples-high", "Trip. hi", kTriplesMinValues, 3840, std::nullopt},
+      SequenceStatistic{"triples-low", "Trip. lo", kTriplesMinValues, 3840, std::nullopt},
+      SequenceStatistic{"ones", "Ones lo", kOnesMinValues, 2500, std::nullopt},
+      SequenceStatistic{"orders", "Orders", kOrdersMinValues, 119, std::nullopt}};
   auto ready = [&](std::size_t test) { return count_ >= result[test].minValues; };
   if (ready(0)) result[0].statistic = bitBalanceStatistic(transitions_.counts(), count_ - 1);
   // The words read cyclically: the last letters run on into the first ones.

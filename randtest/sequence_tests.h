@@ -51,7 +51,7 @@ double equalCellsStatistic(std::span<const std::uint64_t> counts);
 // One test's figures: its names, its statistic and the statistic's law.
 struct SequenceStatistic {
   const char* key = "";   // as the run prints it: p-KEY
-  const char* name = "";  // as the window's table shows it
+  const char* name = "";  // as the window's narrow table shows it
   std::uint64_t minValues = 0;
   double degreesOfFreedom = 0;
   std::optional<double> statistic;  // none while the test is short of values

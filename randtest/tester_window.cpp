@@ -328,9 +328,10 @@ void TForm1::buildFirstPage() {
   testsTable->horizontalHeader()->setFixedHeight(16);
   testsTable->verticalHeader()->setMinimumSectionSize(10);
   testsTable->verticalHeader()->setDefaultSectionSize(21);
-  testsTable->setColumnWidth(0, 54);
-  testsTable->setColumnWidth(1, 38);
-  testsTable->setColumnWidth(2, 12);
+  testsTable->setColumnWidth(0, 47);
+  testsTable->setColumnWidth(1, 47);
+  testsTable->setColumnWidth(2, 10);
+  testsTable->setTextElideMode(Qt::ElideNone);
   testsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   testsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -478,6 +479,10 @@ void TForm1::SpeedButton1Click() {
 // the input ends the run.
 void TForm1::runInput() {
   TesterState& state = tester_.state();
+  if (inputEnded_) {  // nothing more will come
+    SpeedButton2Click();
+    return;
+  }
   while (state.running && !inputEnded_) {
     pump_->pump();
     if (!state.running) break;
@@ -576,26 +581,28 @@ void TForm1::showVerdict() {
 
 void TForm1::showTestsTable(const RandomnessReport& report) {
   struct Row {
+    std::string key;
     std::string name;
     std::string p;
     Verdict state;
   };
   std::vector<Row> rows;
   const bool judged = report.bits.has_value();
-  rows.push_back({"Bits", shortPValue(report.bits),
+  rows.push_back({"bits", "Bits", shortPValue(report.bits),
                   judged ? correctedVerdict(std::min(report.bits->p, report.bits->complement),
                                             report.looks)
                          : Verdict::TooFewValues});
-  rows.push_back({"Zeros",
+  rows.push_back({"zeros", "Zeros",
                   report.zeros ? shortPValue(TailProbability{*report.zeros, 1 - *report.zeros})
                                : "-",
                   report.zeros ? correctedVerdict(*report.zeros, report.looks)
                                : Verdict::TooFewValues});
   for (const SequencePValue& test : report.sequence) {
-    rows.push_back({test.name, shortPValue(test.tail), test.verdict});
+    rows.push_back({test.key, test.name, shortPValue(test.tail), test.verdict});
   }
   for (int row = 0; row < testsTable->rowCount() && row < static_cast<int>(rows.size()); ++row) {
     setTextIfDiffers(testsTable->item(row, 0), rows[row].name);
+    testsTable->item(row, 0)->setToolTip(QString::fromLatin1(rows[row].key.c_str()));
     setTextIfDiffers(testsTable->item(row, 1), rows[row].p);
     QTableWidgetItem* state = testsTable->item(row, 2);
     if (state->background().color() != colourOf(rows[row].state)) {
