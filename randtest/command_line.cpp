@@ -87,7 +87,8 @@ CommandLine readCommandLine(const QStringList& arguments) {
   parser.addPositionalArgument(
       QStringLiteral("FILE"),
       QStringLiteral("For the window: a file of raw 32-bit little-endian words, or - for "
-                     "standard input, offered beside the generators."));
+                     "standard input, offered beside the generators."),
+      QStringLiteral("[FILE]"));
   const platform::CommandLineVerdict verdict = platform::judgeCommandLine(parser, arguments, 1);
   if (!verdict.start) {
     if (verdict.exitCode == 0) {
