@@ -239,7 +239,7 @@ void SequenceTally::settleCells() const {
   settle(highFast_, high_);
   settle(lowFast_, low_);
   settle(onesFast_, ones_);
-  const_cast<SequenceTally*>(this)->sinceSettled_ = 0;
+  sinceSettled_ = 0;
 }
 
 std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics() const {

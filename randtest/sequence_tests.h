@@ -119,7 +119,7 @@ class SequenceTally {
   std::uint32_t orderValues_[5] = {};
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
-  std::uint64_t sinceSettled_ = 0;
+  mutable std::uint64_t sinceSettled_ = 0;
   mutable std::vector<std::uint32_t> highFast_, lowFast_, onesFast_;
   mutable std::vector<std::uint64_t> high_, low_, ones_;
 };
