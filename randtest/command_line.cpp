@@ -59,13 +59,17 @@ CommandLine readCommandLine(const QStringList& arguments) {
       QStringLiteral(
           "Run generator NAME (main, 1, 2, 3 or 4) as the window runs it, without a window, "
           "until N values are counted (--count) or, without --count, until interrupted (Ctrl+C "
-          "or SIGTERM; an interrupt also ends a counted run early). Then print one 'key: "
-          "value' line each: count, tallies (the 32 bit tallies, bit 0 first), zeros, min, "
-          "average, max, p-bits (chi-square of the bit balance, from 1000 values on), p-zeros "
-          "(Poisson, two-sided, from 42949672960 values on; n/a before) and verdict (passed, "
-          "weak or failed: a p-value below 0.005 is weak, below 0.000001 fails; for p-bits "
-          "also above 0.995 and 0.999999). Exit code 0 for passed or weak, 1 for failed or a "
-          "failed step, 2 when fewer than 1000 values were counted (verdict n/a)."),
+          "or SIGTERM; an interrupt also ends a counted run early). NAME may also be a file of "
+          "raw 32-bit little-endian words, or - for standard input: the run then counts its "
+          "words until it ends. Then print one 'key: value' line each: count, tallies (the 32 "
+          "bit tallies, bit 0 first), zeros, min, average, max, p-bits (chi-square of the bit "
+          "balance, from 1000 values on), p-zeros (Poisson, two-sided, from 42949672960 values "
+          "on; n/a before), p-transitions, p-quadruples-high, p-quadruples-low, p-ones, "
+          "p-orders (the tests of successive values, each n/a until it has enough values) and "
+          "verdict (passed, weak or failed: the smallest p-value, of either tail, corrected "
+          "for the number of p-values, below 0.005 is weak, below 0.000001 fails). Exit code 0 "
+          "for passed or weak, 1 for failed, a failed step or an unreadable input, 2 when "
+          "fewer than 1000 values were counted (verdict n/a)."),
       QStringLiteral("NAME"));
   const QCommandLineOption seedOption(
       QStringLiteral("seed"),
@@ -80,7 +84,12 @@ CommandLine readCommandLine(const QStringList& arguments) {
   CommandLine commandLine;
   // --help, --version, unknown options and stray arguments are answered as in every program
   // of the kit.
-  const platform::CommandLineVerdict verdict = platform::judgeCommandLine(parser, arguments);
+  parser.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("For the window: a file of raw 32-bit little-endian words, or - for "
+                     "standard input, offered beside the generators."),
+      QStringLiteral("[FILE]"));
+  const platform::CommandLineVerdict verdict = platform::judgeCommandLine(parser, arguments, 1);
   if (!verdict.start) {
     if (verdict.exitCode == 0) {
       commandLine.text = verdict.out.toStdString();
@@ -97,16 +106,30 @@ CommandLine readCommandLine(const QStringList& arguments) {
     commandLine.error = "--stream and --run do not go together";
     return commandLine;
   }
+  const QStringList positional = parser.positionalArguments();
   if (!stream && !run) {
     if (parser.isSet(seedOption) || parser.isSet(countOption)) {
       commandLine.error = "--seed and --count go with --stream or --run";
+    } else if (!positional.isEmpty()) {
+      commandLine.windowInput = positional.front().toLocal8Bit().toStdString();
     }
+    return commandLine;
+  }
+  if (!positional.isEmpty()) {
+    commandLine.error = "a FILE goes without --stream and --run; for a run: --run FILE";
     return commandLine;
   }
   const QString optionName = stream ? QStringLiteral("--stream") : QStringLiteral("--run");
   GeneratorRequest request;
-  if (const auto generator = generatorNamed(parser.value(stream ? streamOption : runOption))) {
+  const QString name = parser.value(stream ? streamOption : runOption);
+  if (const auto generator = generatorNamed(name)) {
     request.generator = *generator;
+  } else if (run && !name.isEmpty()) {
+    request.input = name.toLocal8Bit().toStdString();
+    if (parser.isSet(seedOption)) {
+      commandLine.error = "--seed goes with a generator, not with an input";
+      return commandLine;
+    }
   } else {
     commandLine.error =
         optionName.toStdString() + " takes the name of a generator: main, 1, 2, 3 or 4";
@@ -131,7 +154,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
   return commandLine;
 }
 
-std::optional<int> runCommandLine(int argc, char** argv) {
+std::optional<int> runCommandLine(int argc, char** argv, std::optional<std::string>& windowInput) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
@@ -147,6 +170,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
   }
   if (commandLine.stream) return streamToStandardOutput(*commandLine.stream);
   if (commandLine.run) return runToStandardOutput(*commandLine.run);
+  windowInput = commandLine.windowInput;
   return std::nullopt;
 }
 

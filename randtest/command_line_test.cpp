@@ -18,6 +18,7 @@ TEST(RandtestCommandLine, ReadsTheStreamAndRunOptionsOrSaysWhatIsWrong) {
     std::optional<std::uint32_t> seed;
     std::optional<std::uint64_t> count;
     const char* error;  // "" when the options are taken
+    const char* input = nullptr;  // the file of a run, or the one the window offers
   };
   const Case cases[] = {
       {{}, kWindow, 0, {}, {}, ""},
@@ -35,10 +36,17 @@ TEST(RandtestCommandLine, ReadsTheStreamAndRunOptionsOrSaysWhatIsWrong) {
       {{"--count", "10"}, kWindow, 0, {}, {}, "--seed and --count go with --stream or --run"},
       {{"--run", "3"}, kRun, 3, {}, {}, ""},
       {{"--run=main", "--count", "100000000000", "--seed", "1"}, kRun, 0, 1, 100000000000u, ""},
-      {{"--run", "6"}, kWindow, 0, {}, {}, "--run takes the name of a generator"},
+      // Any other name is a file of words, "-" standard input; neither takes a seed.
+      {{"--run", "6"}, kRun, 0, {}, {}, "", "6"},
+      {{"--run", "-", "--count", "12"}, kRun, 0, {}, 12, "", "-"},
+      {{"--run", "words.bin", "--seed", "1"}, kWindow, 0, {}, {}, "--seed goes with a generator"},
+      {{"--run", ""}, kWindow, 0, {}, {}, "--run takes the name of a generator"},
+      {{"-"}, kWindow, 0, {}, {}, "", "-"},
+      {{"words.bin"}, kWindow, 0, {}, {}, "", "words.bin"},
+      {{"a", "b"}, kWindow, 0, {}, {}, "Unexpected argument 'b'."},
       {{"--run", "1", "--stream", "1"}, kWindow, 0, {}, {}, "--stream and --run do not go"},
       {{"--run", "1", "--count", "1e9"}, kWindow, 0, {}, {}, "--count takes a whole number"},
-      {{"--stream", "1", "extra"}, kWindow, 0, {}, {}, "Unexpected argument 'extra'."},
+      {{"--stream", "1", "extra"}, kWindow, 0, {}, {}, "a FILE goes without --stream and --run"},
       {{"--strem", "1"}, kWindow, 0, {}, {}, "Unknown option 'strem'."},
   };
   for (const Case& c : cases) {
@@ -48,8 +56,14 @@ TEST(RandtestCommandLine, ReadsTheStreamAndRunOptionsOrSaysWhatIsWrong) {
     EXPECT_EQ(read.error.empty(), *c.error == '\0');
     ASSERT_EQ(read.stream.has_value(), c.mode == kStream);
     ASSERT_EQ(read.run.has_value(), c.mode == kRun);
-    if (c.mode == kWindow) continue;
+    const std::optional<std::string> input =
+        c.input ? std::optional<std::string>(c.input) : std::nullopt;
+    if (c.mode == kWindow) {
+      EXPECT_EQ(read.windowInput, input);
+      continue;
+    }
     const GeneratorRequest& request = c.mode == kStream ? *read.stream : *read.run;
+    EXPECT_EQ(request.input, input);
     EXPECT_EQ(request.generator, c.generator);
     EXPECT_EQ(request.seed, c.seed);
     EXPECT_EQ(request.count, c.count);

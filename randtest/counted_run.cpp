@@ -43,6 +43,10 @@ std::string formatRunReport(const TesterState& state, const RandomnessReport& re
   text += "\np-bits: " +
           fullPrecision(report.bits ? std::optional<double>(report.bits->p) : std::nullopt);
   text += "\np-zeros: " + fullPrecision(report.zeros);
+  for (const SequencePValue& test : report.sequence) {
+    text += "\np-" + std::string(test.key) + ": " +
+            fullPrecision(test.tail ? std::optional<double>(test.tail->p) : std::nullopt);
+  }
   text += "\nverdict: ";
   text += verdictName(verdict);
   text += '\n';

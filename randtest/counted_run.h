@@ -26,8 +26,9 @@ struct CountedRunEnd {
 CountedRunEnd runCounted(Tester& tester, int index, std::optional<std::uint64_t> count,
                          const volatile std::sig_atomic_t& stop);
 
-// The lines count, tallies (bit 0 first), zeros, min, average, max, p-bits, p-zeros and verdict.
-// The p-values have 17 significant digits, or read "n/a" while there are too few values.
+// The lines count, tallies (bit 0 first), zeros, min, average, max, p-bits, p-zeros, one p-KEY
+// line for each test of successive values in the report, and verdict. The p-values (upper
+// tails) have 17 significant digits, or read "n/a" while there are too few values.
 std::string formatRunReport(const TesterState& state, const RandomnessReport& report,
                             Verdict verdict);
 

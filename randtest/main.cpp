@@ -11,13 +11,15 @@
 int main(int argc, char** argv) {
   platform::openMissingStandardDescriptors();
   // A stream of values, or a command line that is refused, needs no window.
-  if (const auto exitCode = randtest::runCommandLine(argc, argv)) return *exitCode;
+  std::optional<std::string> input;
+  if (const auto exitCode = randtest::runCommandLine(argc, argv, input)) return *exitCode;
   platform::catchTerminationSignals();
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
   platform::identifyWindows();
   randtest::TForm1 window;
+  if (input) window.offerInput(*input);
   window.show();
   platform::closeOnTerminationSignals(window);
   return app.exec();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/poisson.hpp>
+#include <cmath>
 #include <cstdio>
 
 namespace randtest {
@@ -24,8 +25,9 @@ Verdict verdictOfP(double p) {
   return Verdict::Passed;
 }
 
-Verdict worse(Verdict a, Verdict b) {
-  return std::max(a, b);
+void collectSides(const TailProbability& tail, std::vector<double>& pValues) {
+  pValues.push_back(tail.p);
+  pValues.push_back(tail.complement);
 }
 
 // A p-value with four significant digits.
@@ -35,13 +37,13 @@ std::string pText(double p) {
   return text;
 }
 
+}  // namespace
+
 // A one-sided p-value close to 1 as its distance from 1, which four digits of p would hide.
-std::string pText(const TailProbability& tail) {
+std::string describePValue(const TailProbability& tail) {
   if (tail.complement > 0 && tail.complement < 0.001) return "1-" + pText(tail.complement);
   return pText(tail.p);
 }
-
-}  // namespace
 
 double bitBalanceStatistic(const std::array<std::uint64_t, 32>& tallies, std::uint64_t count) {
   if (count == 0) return 0;
@@ -72,11 +74,64 @@ double poissonTwoSided(std::uint64_t observed, double mean) {
   return std::min(1.0, 2 * std::min(atMost, atLeast));
 }
 
-Verdict verdictOf(const std::optional<TailProbability>& bits, std::optional<double> zeros) {
-  if (!bits) return Verdict::TooFewValues;
-  Verdict verdict = worse(verdictOfP(bits->p), verdictOfP(bits->complement));
-  if (zeros) verdict = worse(verdict, verdictOfP(*zeros));
-  return verdict;
+double correctedPValue(double smallest, std::size_t count) {
+  if (!(smallest >= 0) || count == 0) return smallest;  // NaN stays NaN
+  if (smallest >= 1) return 1;
+  return -std::expm1(static_cast<double>(count) * std::log1p(-smallest));
+}
+
+Verdict correctedVerdict(double smallest, std::size_t looks) {
+  return verdictOfP(correctedPValue(smallest, looks));  // NaN from a failed evaluation fails
+}
+
+namespace {
+
+std::vector<double> pValuesOf(const std::optional<TailProbability>& bits,
+                              std::optional<double> zeros,
+                              std::span<const std::optional<TailProbability>> sequence) {
+  std::vector<double> pValues;
+  if (!bits) return pValues;
+  collectSides(*bits, pValues);
+  if (zeros) pValues.push_back(*zeros);
+  for (const auto& tail : sequence) {
+    if (tail) collectSides(*tail, pValues);
+  }
+  return pValues;
+}
+
+Verdict verdictOfAll(const std::vector<double>& pValues) {
+  if (pValues.empty()) return Verdict::TooFewValues;
+  double smallest = 1;
+  for (double p : pValues) {
+    if (!(p >= 0)) return Verdict::Failed;  // a failed evaluation
+    smallest = std::min(smallest, p);
+  }
+  return correctedVerdict(smallest, pValues.size());
+}
+
+}  // namespace
+
+RandomnessReport judgeRandomness(const TesterState& state, const SequenceTally& sequence) {
+  RandomnessReport report = judgeRandomness(state);
+  std::vector<std::optional<TailProbability>> tails;
+  for (const SequenceStatistic& test : sequence.statistics()) {
+    SequencePValue entry{test.key, test.name, test.minValues, std::nullopt, Verdict::TooFewValues};
+    if (test.statistic) entry.tail = chiSquareTail(*test.statistic, test.degreesOfFreedom);
+    tails.push_back(entry.tail);
+    report.sequence.push_back(entry);
+  }
+  const std::vector<double> pValues = pValuesOf(report.bits, report.zeros, tails);
+  report.verdict = verdictOfAll(pValues);
+  report.looks = pValues.size();
+  // Each test's own state, with the same correction: the table shows which test made the
+  // verdict.
+  for (SequencePValue& entry : report.sequence) {
+    if (entry.tail && report.bits) {
+      entry.verdict =
+          correctedVerdict(std::min(entry.tail->p, entry.tail->complement), report.looks);
+    }
+  }
+  return report;
 }
 
 RandomnessReport judgeRandomness(const TesterState& state) {
@@ -88,7 +143,9 @@ RandomnessReport judgeRandomness(const TesterState& state) {
   if (count >= kZerosMinValues) {
     report.zeros = poissonTwoSided(state.repeatCount, static_cast<double>(count) / 4294967296.0);
   }
-  report.verdict = verdictOf(report.bits, report.zeros);
+  const std::vector<double> pValues = pValuesOf(report.bits, report.zeros, {});
+  report.verdict = verdictOfAll(pValues);
+  report.looks = pValues.size();
   return report;
 }
 
@@ -108,7 +165,7 @@ const char* verdictName(Verdict verdict) {
 
 std::string describePValues(const RandomnessReport& report) {
   std::string text = report.bits
-                         ? "Bits p = " + pText(*report.bits)
+                         ? "Bits p = " + describePValue(*report.bits)
                          : "Bits p after " + std::to_string(kBitBalanceMinValues) + " values";
   text += "    ";
   text += report.zeros ? "Zeros p = " + pText(*report.zeros)

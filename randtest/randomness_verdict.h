@@ -6,8 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "sequence_tests.h"
 #include "tester_state.h"
 
 namespace randtest {
@@ -44,24 +47,48 @@ TailProbability chiSquareTail(double statistic, double degreesOfFreedom);
 // tail, each tail including the observed count, at most 1.
 double poissonTwoSided(std::uint64_t observed, double mean);
 
+// The p-value of one test of successive values.
+struct SequencePValue {
+  const char* key = "";
+  const char* name = "";
+  std::uint64_t minValues = 0;
+  std::optional<TailProbability> tail;  // none while the test is short of values
+  Verdict verdict = Verdict::TooFewValues;  // of this p-value alone, corrected as the verdict is
+};
+
 struct RandomnessReport {
   std::optional<TailProbability> bits;  // none below kBitBalanceMinValues values
   std::optional<double> zeros;          // none below kZerosMinValues values
+  std::vector<SequencePValue> sequence;  // in the order of SequenceTally::statistics
   Verdict verdict = Verdict::TooFewValues;
+  std::size_t looks = 0;  // the number of p-values the verdict was drawn from
 };
 
-// The verdict of the p-values present: the worst of them. The bit balance is judged on both
-// sides (too even is as suspect as too uneven); the zeros' p-value is two-sided already, so only
-// its lower end counts.
-Verdict verdictOf(const std::optional<TailProbability>& bits, std::optional<double> zeros);
+// The chance that the smallest of `count` independent p-values is at most `smallest`:
+// 1 - (1 - smallest)^count (Sidak), worked out without losing a small `smallest`.
+double correctedPValue(double smallest, std::size_t count);
 
+// The verdict of the smallest of `looks` p-values, after the correction for their number.
+Verdict correctedVerdict(double smallest, std::size_t looks);
+
+// The verdict of a report is drawn from all of its p-values together: the smallest of them
+// after the correction for their number, so that a sound generator fails no more often however
+// many tests there are. The chi-square tests are judged on both sides (too even is as suspect as
+// too uneven), each side counting as one p-value; the zeros' p-value is two-sided already, so
+// only its lower end counts.
+
+// The bit balance and the zeros alone.
 RandomnessReport judgeRandomness(const TesterState& state);
+// With the tests of successive values.
+RandomnessReport judgeRandomness(const TesterState& state, const SequenceTally& sequence);
 
 // "passed", "weak", "failed", or "n/a" for too few values.
 const char* verdictName(Verdict verdict);
 
 // The line of the window: both p-values with a few digits, or what they still wait for.
 std::string describePValues(const RandomnessReport& report);
+// A p-value with four significant digits; one very close to 1 as its distance from 1.
+std::string describePValue(const TailProbability& tail);
 // The verdict as the window shows it.
 std::string describeVerdict(Verdict verdict);
 

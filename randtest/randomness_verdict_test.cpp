@@ -97,7 +97,9 @@ TEST(RandomnessVerdict, TalliesOfAKnownStatisticGetTheirVerdict) {
       {"statistic 32, p 0.47", stateWith(kMillion, 500), Verdict::Passed},
       {"statistic 60.06, p 0.0019", stateWith(kMillion, 685), Verdict::Weak},
       {"statistic 100.03, p 6.3e-9", stateWith(kMillion, 884), Verdict::Failed},
-      {"too even: statistic 14.54, p 0.9966", stateWith(kMillion, 337), Verdict::Weak},
+      // Either side of the bit balance is one of two p-values: 0.0023 is 0.0046 corrected.
+      {"too even: statistic 13.94, p 1-0.0023", stateWith(kMillion, 330), Verdict::Weak},
+      {"too even: statistic 14.54, p 1-0.0034", stateWith(kMillion, 337), Verdict::Passed},
       {"too even: statistic 6.03, p 1-1.3e-7", stateWith(kMillion, 217), Verdict::Failed},
       {"every tally exactly half", stateWith(kMillion, 0), Verdict::Failed},
       {"one value short of a verdict", stateWith(kBitBalanceMinValues - 1, 0),

@@ -7,6 +7,7 @@
 #include "app_startup.h"
 #include "counted_run.h"
 #include "windowless_tester.h"
+#include "word_input.h"
 
 namespace randtest {
 namespace {
@@ -41,29 +42,57 @@ int exitCodeOf(Verdict verdict) {
   return 2;
 }
 
+// Prints the figures and the verdict; returns the exit code.
+int printFigures(Tester& tester, bool failedAnyway) {
+  const RandomnessReport report = judgeRandomness(tester.state(), tester.sequenceTally());
+  const Verdict verdict = failedAnyway ? Verdict::Failed : report.verdict;
+  const std::string text = formatRunReport(tester.state(), report, verdict);
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fputs("randtest: cannot write the figures to standard output\n", stderr);
+    return 1;
+  }
+  return exitCodeOf(verdict);
+}
+
+// The words of a file or of standard input until it ends.
+int runInputToStandardOutput(const GeneratorRequest& request) {
+  std::string error;
+  const std::optional<int> fd = openWordInput(*request.input, error);
+  if (!fd) {
+    std::fprintf(stderr, "randtest: %s\n", error.c_str());
+    return 1;
+  }
+  WindowlessTester windowless(0u);
+  Tester& tester = windowless.tester();
+  tester.clearCounts();
+  WordInput input(*fd);
+  const InputRunEnd end = runInput(tester, input, request.count, stopRequested);
+  if (*fd != STDIN_FILENO) ::close(*fd);
+  // An input that cannot be read to its end has not been judged whole.
+  const int exitCode = printFigures(tester, end.failed);
+  if (end.failed) std::fprintf(stderr, "randtest: %s\n", input.error().c_str());
+  if (end.partialBytes > 0)
+    std::fprintf(stderr, "randtest: %s\n", describePartialWord(end.partialBytes).c_str());
+  return exitCode;
+}
+
 }  // namespace
 
 int runToStandardOutput(const GeneratorRequest& request) {
   stopOnTerminationSignals();
   platform::ignoreBrokenPipes();
+  if (request.input) return runInputToStandardOutput(request);
   if (!request.count && ::isatty(STDERR_FILENO) == 1) {
     std::fputs("randtest: running until interrupted (Ctrl+C)\n", stderr);
   }
   WindowlessTester windowless(request.seed);
   Tester& tester = windowless.tester();
   const CountedRunEnd end = runCounted(tester, request.generator, request.count, stopRequested);
-
-  const RandomnessReport report = judgeRandomness(tester.state());
   // A generator that cannot go on has failed, whatever its values so far looked like.
-  const Verdict verdict = end.error != StepError::None ? Verdict::Failed : report.verdict;
-  const std::string text = formatRunReport(tester.state(), report, verdict);
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fputs("randtest: cannot write the figures to standard output\n", stderr);
-    return 1;
-  }
+  const int exitCode = printFigures(tester, end.error != StepError::None);
   if (end.error != StepError::None)
     std::fprintf(stderr, "randtest: %s\n", stepErrorText(end.error));
-  return exitCodeOf(verdict);
+  return exitCode;
 }
 
 }  // namespace randtest

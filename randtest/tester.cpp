@@ -43,6 +43,7 @@ void Tester::initTesterWithSeed(std::uint32_t seed) {
 // The rest of creation once the draw is seeded.
 void Tester::seedAndDraw() {
   state_ = TesterState{};
+  sequence_.clear();
   cycleCount_ = 0;
   lastWord_ = 0;
   state_.currentValue = drawWord();
@@ -60,7 +61,29 @@ void Tester::accountValue() {
   ++s.valueCount;
   s.bitCounts.add(s.currentValue);
   s.markCounted();
+  sequence_.add({&s.currentValue, 1});
   if (s.plotEnabled) host_.plotPoint(scatterPointOf(s.currentValue));
+}
+
+void Tester::countInput(std::size_t count) {
+  TesterState& s = state_;
+  const std::uint32_t* values = sequence_.room();
+  std::uint64_t repeats = 0;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t blockEnd = done + std::min<std::size_t>(count - done, BitTally::kMaxPending);
+    BitTally::Lanes lanes{};
+    for (; done < blockEnd; ++done) {
+      BitTally::addTo(lanes, values[done]);
+      repeats += values[done] == s.comparisonWord ? 1u : 0u;
+    }
+    s.bitCounts.merge(lanes);
+  }
+  if (count == 0) return;
+  s.currentValue = values[count - 1];
+  s.valueCount += count;
+  s.repeatCount += repeats;
+  s.markCounted();
+  sequence_.commit(count);
 }
 
 StepError Tester::stepGenerator(int index, const SideInputs& side) {
@@ -165,6 +188,9 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   while (counted < cycles && error == StepError::None) {
     const unsigned blockEnd = counted + std::min(cycles - counted, BitTally::kMaxPending);
     BitTally::Lanes lanes{};
+    // Each value goes to `values` when storing, else to the tests of successive values.
+    const unsigned blockStart = counted;
+    std::uint32_t* out = Output == CycleOutput::Store ? values + blockStart : sequence_.room();
     for (; counted < blockEnd; ++counted) {
       const SideInputs side{cycleCount, lastWord, choices_.sideFlags};
       StepResult step;
@@ -186,15 +212,15 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
       lastWord = step.word;
       repeats += current == comparisonWord ? 1u : 0u;
       BitTally::addTo(lanes, current);
+      out[counted - blockStart] = current;
       if constexpr (Output == CycleOutput::Plot) {
         const ScatterPoint point = scatterPointOf(current);
         host_.plotPoint(point);
         lastWord = point.colourWord();
-      } else if constexpr (Output == CycleOutput::Store) {
-        values[counted] = current;
       }
     }
     s.bitCounts.merge(lanes);
+    if constexpr (Output != CycleOutput::Store) sequence_.commit(counted - blockStart);
   }
 
   random_ = random;

@@ -12,6 +12,7 @@
 #include "figures.h"
 #include "generator_steps.h"
 #include "random_below.h"
+#include "sequence_analysis.h"
 #include "tester_state.h"
 
 namespace randtest {
@@ -74,7 +75,8 @@ class Tester {
   StepError runGenerator(int index, RunPump& pump);
   // The parts of a run without a pump: what every run does first, then cycles that store each
   // counted value in `values` (all of them unless a Generator 1 step fails; the count of
-  // values stored is in `stored`).
+  // values stored is in `stored`). These values go to `values` instead of the tests of
+  // successive values, which they do not reach.
   void startRun(int index);
   StepError runCyclesInto(int index, std::span<std::uint32_t> values, std::size_t& stored);
   // As many cycles of a run as `cycles` with no event between them, counting every value
@@ -82,7 +84,18 @@ class Tester {
   StepError runCyclesCounted(int index, unsigned cycles);
   StepError stepGenerator(int index, const SideInputs& side);
   void accountValue();
-  void clearCounts() { state_.clearCounts(); }
+  void clearCounts() {
+    state_.clearCounts();
+    sequence_.clear();
+  }
+  // Counts values that come from outside the generators (a file, a pipe), as a run counts its
+  // own: `count` values written at `inputRoom()`, which has room for at least
+  // SequenceAnalysis::kMinRoom. The last of them becomes the current value.
+  std::uint32_t* inputRoom() { return sequence_.room(); }
+  std::size_t inputRoomSize() const { return sequence_.roomSize(); }
+  void countInput(std::size_t count);
+  // The counters of the tests of successive values, with every value counted so far.
+  const SequenceTally& sequenceTally() { return sequence_.settled(); }
   // Returns the error message when the text is not a hexadecimal number of up to 8 digits.
   std::optional<std::string> setInitialFromText(std::string_view text);
   Figures makeFigures(char decimalSeparator = '.') const;
@@ -114,6 +127,7 @@ class Tester {
   SideInputChoices choices_;
   common::RandomSource random_;
   TesterState state_;
+  SequenceAnalysis sequence_;
   std::uint32_t cycleCount_ = 0;
   std::uint32_t lastWord_ = 0;
 };

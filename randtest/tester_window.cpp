@@ -12,11 +12,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <unistd.h>
 #include <QValidator>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include "picture_box.h"
 #include "randomness_verdict.h"
 #include "single_byte_codec.h"
+#include "word_input.h"
 
 namespace randtest {
 namespace {
@@ -126,6 +131,32 @@ class ThirteenPixelRows : public QStyledItemDelegate {
   }
 };
 
+const QColor& colourOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Passed:
+      return kVerdictGreen;
+    case Verdict::Weak:
+      return kVerdictAmber;
+    case Verdict::Failed:
+      return kVerdictRed;
+    case Verdict::TooFewValues:
+      break;
+  }
+  return kVerdictGrey;
+}
+
+// The short p-value of the tests table, or "-" while the test waits for values.
+std::string shortPValue(const std::optional<TailProbability>& tail) {
+  if (!tail) return "-";
+  char text[24];
+  if (tail->complement > 0 && tail->complement < 0.001) {
+    std::snprintf(text, sizeof text, "1-%.1e", tail->complement);
+  } else {
+    std::snprintf(text, sizeof text, "%.2g", tail->p);
+  }
+  return text;
+}
+
 QImage blankScatterPicture() {
   QImage picture(256, 256, QImage::Format_RGB32);
   picture.fill(Qt::white);
@@ -212,7 +243,34 @@ TForm1::TForm1(QWidget* parent)
   Timer2->start();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  if (inputFd_ > STDIN_FILENO) ::close(inputFd_);
+}
+
+void TForm1::offerInput(const std::string& path) {
+  std::string error;
+  const std::optional<int> fd = openWordInput(path, error);
+  if (!fd) {
+    platform::showErrorBox(this, error);
+    return;
+  }
+  inputFd_ = *fd;
+  input_ = std::make_unique<WordInput>(inputFd_);
+  const QString name = path == "-" ? QStringLiteral("Standard input")
+                                   : QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName();
+  ComboBox1->addItem(name);
+  inputIndex_ = ComboBox1->count() - 1;
+  ComboBox1->setItemData(inputIndex_, QString::fromLocal8Bit(path.c_str()), Qt::ToolTipRole);
+  ComboBox1->setCurrentIndex(inputIndex_);
+}
+
+void TForm1::enableSourceControls() {
+  const bool generator = ComboBox1->currentIndex() != inputIndex_;
+  for (QWidget* control : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                           static_cast<QWidget*>(Edit3)}) {
+    control->setEnabled(generator);
+  }
+}
 
 void TForm1::buildFirstPage() {
   auto* pageLayout = new QVBoxLayout(TabSheet1);
@@ -269,6 +327,34 @@ void TForm1::buildFirstPage() {
   verdictLabel->setFont(verdictFont);
   // Its text is what a screen reader reads; the description says what the text is.
   verdictLabel->setAccessibleDescription(QStringLiteral("Verdict"));
+
+  testsTable = new QTableWidget(7, 3, panel2);
+  testsTable->setGeometry(404, 80, 108, 170);
+  testsTable->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p"), QString()});
+  testsTable->verticalHeader()->hide();
+  testsTable->horizontalHeader()->setMinimumSectionSize(10);
+  testsTable->horizontalHeader()->setFixedHeight(16);
+  testsTable->verticalHeader()->setMinimumSectionSize(10);
+  testsTable->verticalHeader()->setDefaultSectionSize(21);
+  testsTable->setColumnWidth(0, 47);
+  testsTable->setColumnWidth(1, 47);
+  testsTable->setColumnWidth(2, 10);
+  testsTable->setTextElideMode(Qt::ElideNone);
+  testsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  testsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  testsTable->setSelectionMode(QAbstractItemView::NoSelection);
+  testsTable->setFocusPolicy(Qt::NoFocus);
+  testsTable->setAccessibleName(QStringLiteral("Tests"));
+  QFont tableFont = font();
+  tableFont.setPixelSize(9);
+  testsTable->setFont(tableFont);
+  testsTable->horizontalHeader()->setFont(tableFont);
+  for (int row = 0; row < testsTable->rowCount(); ++row) {
+    for (int column = 0; column < testsTable->columnCount(); ++column) {
+      testsTable->setItem(row, column, new QTableWidgetItem);
+    }
+  }
 
   QFrame* panel1 = addPanel(panel2, QFrame::Raised);
   panel1->setGeometry(144, 12, 253, 159);
@@ -328,6 +414,7 @@ void TForm1::buildFirstPage() {
   connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
   connect(CheckBox2, &QCheckBox::clicked, this, &TForm1::CheckBox2Click);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::enableSourceControls);
 }
 
 void TForm1::buildSecondPage() {
@@ -395,10 +482,41 @@ void TForm1::SpeedButton1Click() {
   if (state.running) return;  // runs never nest
   state.running = true;
   swapStartStop(SpeedButton1, SpeedButton2);
+  if (ComboBox1->currentIndex() == inputIndex_) {
+    runInput();
+    return;
+  }
   // Returns only when the run has ended; the stop handler has restored the buttons by then.
   // A failed Generator 1 step leaves the run flag and the stop button as they are.
   const StepError error = tester_.runGenerator(ComboBox1->currentIndex(), *pump_);
   if (error != StepError::None) platform::showErrorBox(this, stepErrorText(error));
+}
+
+// Counts the input's words as they come, handling the window's events in between; the end of
+// the input ends the run.
+void TForm1::runInput() {
+  TesterState& state = tester_.state();
+  if (inputEnded_) {  // nothing more will come
+    SpeedButton2Click();
+    return;
+  }
+  while (state.running && !inputEnded_) {
+    pump_->pump();
+    if (!state.running) break;
+    const WordInput::ReadResult result = input_->readInto(tester_, 1, SIZE_MAX);
+    if (result.status == WordInput::Status::Failed) {
+      SpeedButton2Click();
+      platform::showErrorBox(this, input_->error());
+      return;
+    }
+    inputEnded_ = result.status == WordInput::Status::Ended;
+  }
+  if (!inputEnded_) return;
+  SpeedButton2Click();
+  showFigures();
+  if (input_->partialBytes() > 0) {
+    platform::showErrorBox(this, describePartialWord(input_->partialBytes()));
+  }
 }
 
 void TForm1::SpeedButton2Click() {
@@ -472,25 +590,48 @@ void TForm1::showFigures() {
 }
 
 void TForm1::showVerdict() {
-  const RandomnessReport report = judgeRandomness(tester_.state());
+  const RandomnessReport report = judgeRandomness(tester_.state(), tester_.sequenceTally());
   setTextIfDiffers(pValuesLabel, describePValues(report));
   setTextIfDiffers(verdictLabel, describeVerdict(report.verdict));
-  QColor colour = kVerdictGrey;
-  switch (report.verdict) {
-    case Verdict::Passed:
-      colour = kVerdictGreen;
-      break;
-    case Verdict::Weak:
-      colour = kVerdictAmber;
-      break;
-    case Verdict::Failed:
-      colour = kVerdictRed;
-      break;
-    case Verdict::TooFewValues:
-      break;
-  }
+  const QColor& colour = colourOf(report.verdict);
   if (verdictLabel->palette().color(QPalette::Window) != colour) {
     platform::setFixedBackground(verdictLabel, colour, {QPalette::Window});
+  }
+  showTestsTable(report);
+}
+
+void TForm1::showTestsTable(const RandomnessReport& report) {
+  struct Row {
+    std::string key;
+    std::string name;
+    std::string p;
+    Verdict state;
+  };
+  std::vector<Row> rows;
+  const bool judged = report.bits.has_value();
+  rows.push_back({"bits", "Bits", shortPValue(report.bits),
+                  judged ? correctedVerdict(std::min(report.bits->p, report.bits->complement),
+                                            report.looks)
+                         : Verdict::TooFewValues});
+  rows.push_back({"zeros", "Zeros",
+                  report.zeros ? shortPValue(TailProbability{*report.zeros, 1 - *report.zeros})
+                               : "-",
+                  report.zeros ? correctedVerdict(*report.zeros, report.looks)
+                               : Verdict::TooFewValues});
+  for (const SequencePValue& test : report.sequence) {
+    rows.push_back({test.key, test.name, shortPValue(test.tail), test.verdict});
+  }
+  for (int row = 0; row < testsTable->rowCount() && row < static_cast<int>(rows.size()); ++row) {
+    setTextIfDiffers(testsTable->item(row, 0), rows[row].name);
+    testsTable->item(row, 0)->setToolTip(QString::fromLatin1(rows[row].key.c_str()));
+    setTextIfDiffers(testsTable->item(row, 1), rows[row].p);
+    QTableWidgetItem* state = testsTable->item(row, 2);
+    if (state->background().color() != colourOf(rows[row].state)) {
+      state->setBackground(colourOf(rows[row].state));
+      state->setToolTip(QString::fromLatin1(describeVerdict(rows[row].state).c_str()));
+      // The state is a colour on the screen and its words for a screen reader.
+      state->setData(Qt::AccessibleTextRole, state->toolTip());
+    }
   }
 }
 

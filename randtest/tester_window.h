@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "tester.h"
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -31,6 +33,13 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   Tester& tester() { return tester_; }
+
+  // Offers the raw 32-bit little-endian words of a file ("-": standard input) as one more
+  // entry of the generator list; a run of it counts them until the input ends. Shows an error
+  // box and offers nothing when the file cannot be opened.
+  void offerInput(const std::string& path);
+  // The index of that entry in the generator list, or -1.
+  int inputIndex() const { return inputIndex_; }
   bool chartEnabled() const { return chartEnabled_; }
 
   // Handlers of the window's events.
@@ -73,6 +82,9 @@ class TForm1 : public QWidget {
   QLabel* chartScaleLabel;
   QLabel* pValuesLabel;
   QLabel* verdictLabel;
+  // Above the verdict: one row per test (name, p-value, state), so that a verdict shows which
+  // test made it.
+  QTableWidget* testsTable;
   PictureBox* Image1;  // bar chart
   PictureBox* Image2;  // scatter picture
   PictureBox* Image4;  // blank scatter picture
@@ -95,6 +107,11 @@ class TForm1 : public QWidget {
   void showVerdict();
   void applyTypedInitial();
   void swapStartStop(QToolButton* shown, QToolButton* next);
+  void showTestsTable(const struct RandomnessReport& report);
+  // Enables what applies to the chosen entry of the generator list: the input has no
+  // initial value and cannot be stepped by hand.
+  void enableSourceControls();
+  void runInput();
   void centreOnScreen();
 
   std::unique_ptr<Host> host_;
@@ -104,6 +121,10 @@ class TForm1 : public QWidget {
   // The user has typed into "Initial Random" since the display tick last wrote it.
   bool initialTyped_ = false;
   bool centredWithFrame_ = false;
+  int inputIndex_ = -1;
+  int inputFd_ = -1;
+  std::unique_ptr<class WordInput> input_;
+  bool inputEnded_ = false;
 };
 
 }  // namespace randtest

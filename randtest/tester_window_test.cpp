@@ -5,12 +5,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -459,6 +462,65 @@ TEST_F(RandtestWindow, DisplayTickShowsTheVerdictLineAndTheChartScale) {
   EXPECT_NE(form.verdictLabel->palette().color(QPalette::Window), passedColour);
   EXPECT_EQ(form.chartScaleLabel->text().toStdString(),
             "Chart bottom " + printed["min"] + ", top " + printed["max"]);
+}
+
+TEST_F(RandtestWindow, AFileOfWordsIsOfferedAsOneMoreSourceAndRunToItsEnd) {
+  // 300,000 words that a run of Generator Main counts, and two bytes of a word left unfinished.
+  WindowlessTester windowless(0x1234);
+  std::vector<std::uint32_t> values(300000);
+  std::size_t stored = 0;
+  windowless.tester().startRun(kGeneratorMain);
+  ASSERT_EQ(windowless.tester().runCyclesInto(kGeneratorMain, values, stored), StepError::None);
+  QTemporaryFile file;
+  ASSERT_TRUE(file.open());
+  file.write(reinterpret_cast<const char*>(values.data()), 4 * 300000);
+  file.write("\x01\x02", 2);
+  file.close();
+
+  form.offerInput(file.fileName().toStdString());
+  ASSERT_EQ(form.ComboBox1->count(), 6);
+  EXPECT_EQ(form.inputIndex(), 5);
+  EXPECT_EQ(form.ComboBox1->currentIndex(), 5);
+  EXPECT_EQ(form.ComboBox1->currentText(), QFileInfo(file.fileName()).fileName());
+  // Neither an initial value nor a step by hand applies to the input.
+  for (QWidget* control : {static_cast<QWidget*>(form.Button1),
+                           static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.Edit3)}) {
+    EXPECT_FALSE(control->isEnabled());
+  }
+  form.ComboBox1->setCurrentIndex(kGenerator3);
+  EXPECT_TRUE(form.Button2->isEnabled());
+  EXPECT_TRUE(form.Edit3->isEnabled());
+
+  // The run ends by itself at the end of the file, and says what it left uncounted.
+  form.ComboBox1->setCurrentIndex(5);
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_FALSE(state.running);
+  EXPECT_TRUE(form.SpeedButton1->isVisible());
+  EXPECT_EQ(state.valueCount, 300000u);
+  EXPECT_EQ(state.currentValue, values.back());
+  const auto shown = platform::takeShownMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "the input ended in the middle of a word: its last 2 bytes were not counted.");
+  // Generator Main's low bits alternate: the transitions fail it, and the table says so.
+  EXPECT_EQ(form.verdictLabel->text(), "failed");
+  const QStringList names = {"Bits",     "Zeros",   "Transit.", "Trip. hi",
+                             "Trip. lo", "Ones lo", "Orders"};
+  for (int row = 0; row < names.size(); ++row) {
+    EXPECT_EQ(form.testsTable->item(row, 0)->text(), names[row]);
+  }
+  EXPECT_EQ(form.testsTable->item(1, 1)->text(), "-");  // the zeros wait for far more values
+  EXPECT_EQ(form.testsTable->item(2, 1)->text(), "0");
+  EXPECT_EQ(form.testsTable->item(2, 2)->toolTip(), "failed");
+
+  // A start after the end counts nothing more; a file that cannot be opened is not offered.
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(state.valueCount, 300000u);
+  EXPECT_TRUE(form.SpeedButton1->isVisible());
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+  form.offerInput("/nonexistent/words.bin");
+  EXPECT_EQ(form.ComboBox1->count(), 6);
+  ASSERT_EQ(platform::takeShownMessages().size(), 1u);
 }
 
 TEST_F(RandtestWindow, Screenshot) {

@@ -1,21 +1,26 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
 // (offscreen, both timers running, the bar chart and the verdict line on), through the run loop
 // without a window, as a plain loop of single steps and counts, as the stream of values for test
-// batteries (written into a sink that drops them) and as the run of `randtest --run`; and the
-// time the verdict of a display tick takes.
+// batteries (written into a sink that drops them) and as the run of `randtest --run`; the
+// values per second of the tests of successive values alone (one thread); the bytes per second
+// of `randtest --run -` reading a pipe; and the time the verdict of a display tick takes.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "counted_run.h"
 #include "fake_tester_host.h"
 #include "tester_window.h"
 #include "value_stream.h"
+#include "word_input.h"
 
 namespace {
 
@@ -169,15 +174,79 @@ void CountedRun(benchmark::State& state) {
   reportRate(state, totals);
 }
 
+// The tests of successive values on one thread, fed blocks of values as the worker is.
+void SequenceTests(benchmark::State& state) {
+  randtest::FakeTesterHost host;
+  randtest::Tester tester(host, {});
+  tester.initTesterWithSeed(12345);
+  std::vector<std::uint32_t> values(std::size_t{1} << 16);
+  std::size_t stored = 0;
+  tester.runCyclesInto(randtest::kGenerator3, values, stored);
+  randtest::SequenceTally tally;
+  constexpr int kBlocks = 2000;
+  Totals totals;
+  for (auto _ : state) {
+    timeIteration(state, totals, [&] {
+      for (int block = 0; block < kBlocks; ++block) tally.add(values);
+      return static_cast<double>(kBlocks) * static_cast<double>(values.size());
+    });
+  }
+  reportRate(state, totals);
+}
+
+// `randtest --run -` reading a pipe that another thread fills as fast as it can.
+void InputPipe(benchmark::State& state) {
+  std::vector<std::uint32_t> block(std::size_t{1} << 16);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  constexpr std::uint64_t kWords = std::uint64_t{1} << 28;  // 1 GiB
+  Totals totals;
+  for (auto _ : state) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    randtest::FakeTesterHost host;
+    randtest::Tester tester(host, {});
+    randtest::WordInput input(ends[0]);  // before the writer starts: it sets the pipe's size
+    std::thread writer([&] {
+      for (std::uint64_t written = 0; written < kWords; written += block.size()) {
+        const char* bytes = reinterpret_cast<const char*>(block.data());
+        std::size_t left = block.size() * 4;
+        while (left > 0) {
+          const ssize_t done = ::write(ends[1], bytes, left);
+          if (done <= 0) break;
+          bytes += done;
+          left -= static_cast<std::size_t>(done);
+        }
+      }
+      ::close(ends[1]);
+    });
+    volatile std::sig_atomic_t stop = 0;
+    timeIteration(state, totals, [&] {
+      randtest::runInput(tester, input, std::nullopt, stop);
+      benchmark::DoNotOptimize(tester.sequenceTally().count());
+      return 4.0 * static_cast<double>(tester.state().valueCount);  // bytes
+    });
+    writer.join();
+    ::close(ends[0]);
+  }
+  state.counters["bytes_per_s"] = benchmark::Counter(totals.values / totals.seconds);
+}
+
 // The p-values and the verdict that every display tick works out, on counts of a long run
-// (10^11 values, so the number of zeros is judged too).
+// (10^11 values, so the number of zeros is judged too), with the tests of successive values.
 void TickVerdict(benchmark::State& state) {
   randtest::TesterState tester;
   tester.valueCount = 100000000000;
   tester.repeatCount = 23;
   for (unsigned bit = 0; bit < 32; ++bit) tester.setBitCount(bit, 50000000000 + 1000 * bit);
   tester.markCounted();
-  for (auto _ : state) benchmark::DoNotOptimize(randtest::judgeRandomness(tester));
+  randtest::SequenceTally tally;
+  std::vector<std::uint32_t> values(std::size_t{1} << 20);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  tally.add(values);
+  for (auto _ : state) benchmark::DoNotOptimize(randtest::judgeRandomness(tester, tally));
 }
 
 void generatorArguments(benchmark::internal::Benchmark* benchmark) {
@@ -190,6 +259,8 @@ BENCHMARK(BareRunLoop)->Apply(generatorArguments);
 BENCHMARK(StepAndCount)->Apply(generatorArguments);
 BENCHMARK(Stream)->Apply(generatorArguments);
 BENCHMARK(CountedRun)->Apply(generatorArguments);
+BENCHMARK(SequenceTests)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InputPipe)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickVerdict)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The tests of successive values on a second thread: the run writes every value it counts into
+// a block, and a full block goes to a worker thread that adds it to the tests' counters while
+// the run fills the next one. Every value reaches the counters, in the order of the run.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "sequence_tests.h"
+
+namespace randtest {
+
+class SequenceAnalysis {
+ public:
+  // A block goes to the worker when fewer than this many places are left in it, so `room`
+  // always offers at least this many.
+  static constexpr std::size_t kMinRoom = 4096;
+  static constexpr std::size_t kBlockValues = std::size_t{1} << 16;
+
+  SequenceAnalysis();
+  ~SequenceAnalysis();
+  SequenceAnalysis(const SequenceAnalysis&) = delete;
+  SequenceAnalysis& operator=(const SequenceAnalysis&) = delete;
+
+  // Where the next values go: at least kMinRoom places.
+  std::uint32_t* room() { return filling_.data() + filled_; }
+  std::size_t roomSize() const { return filling_.size() - filled_; }
+  // The next `count` values have been written at `room()`.
+  void commit(std::size_t count) {
+    filled_ += count;
+    if (filling_.size() - filled_ < kMinRoom) handOver();
+  }
+  void add(std::span<const std::uint32_t> values);
+
+  // Waits until every value written so far is in the counters, and returns them.
+  const SequenceTally& settled();
+  void clear();
+
+ private:
+  void handOver();
+  void waitIdle(std::unique_lock<std::mutex>& lock);
+  void work();
+
+  std::vector<std::uint32_t> filling_;
+  std::size_t filled_ = 0;
+  std::vector<std::uint32_t> handed_;  // the worker's block
+  std::size_t handedCount_ = 0;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;  // started with the first full block
+  SequenceTally tally_;
+};
+
+}  // namespace randtest

@@ -1,0 +1,284 @@
+#include "sequence_tests.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "randomness_verdict.h"
+
+namespace randtest {
+namespace {
+
+constexpr std::array<std::uint8_t, 256> makeOnesClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const int ones = std::popcount(byte);
+    classes[byte] = static_cast<std::uint8_t>(std::clamp(ones - 2, 0, 4));
+  }
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> kOnesClasses = makeOnesClasses();
+
+constexpr std::array<double, 16> kNibbleProbabilities = {
+    1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16,
+    1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16};
+
+std::uint32_t highLetter(std::uint32_t value) {
+  return value >> 28;
+}
+std::uint32_t lowLetter(std::uint32_t value) {
+  return value & 15u;
+}
+std::uint32_t onesLetter(std::uint32_t value) {
+  return kOnesClasses[value & 0xFFu];
+}
+
+// psi^2 of the words of `length` letters in `counts`, and the counts of the words one letter
+// shorter (the sums over the last letter) in `shorter`.
+double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, unsigned length,
+                  std::span<const double> letterProbabilities, std::vector<std::uint64_t>& shorter) {
+  const unsigned letters = static_cast<unsigned>(letterProbabilities.size());
+  const std::uint32_t letterMask = (1u << letterBits) - 1;
+  shorter.assign(counts.size() >> letterBits, 0);
+  long double total = 0;
+  for (std::uint64_t count : counts) total += static_cast<long double>(count);
+  long double sum = 0;
+  for (std::size_t word = 0; word < counts.size(); ++word) {
+    long double probability = 1;
+    bool valid = true;
+    for (unsigned i = 0; i < length; ++i) {
+      const auto letter = static_cast<std::uint32_t>(word >> (i * letterBits)) & letterMask;
+      if (letter >= letters) {
+        valid = false;
+        break;
+      }
+      probability *= letterProbabilities[letter];
+    }
+    if (!valid) continue;  // a word that cannot occur; its count is 0
+    const long double expected = total * probability;
+    const long double deviation = static_cast<long double>(counts[word]) - expected;
+    sum += deviation * deviation / expected;
+    shorter[word >> letterBits] += counts[word];
+  }
+  return static_cast<double>(sum);
+}
+
+// Adds a, b and c bit by bit: `high` gets the carries, `low` the sums.
+void carrySave(std::uint64_t& high, std::uint64_t& low, std::uint64_t a, std::uint64_t b,
+               std::uint64_t c) {
+  const std::uint64_t u = a ^ b;
+  high = (a & b) | (u & c);
+  low = u ^ c;
+}
+
+}  // namespace
+
+void BitCounter::addSixteen(const std::uint32_t* words) {
+  std::uint64_t pairs[8];
+  for (unsigned i = 0; i < 8; ++i) {
+    pairs[i] = words[2 * i] | (std::uint64_t{words[2 * i + 1]} << 32);
+  }
+  std::uint64_t twosA, twosB, foursA, foursB, eights;
+  carrySave(twosA, ones_, ones_, pairs[0], pairs[1]);
+  carrySave(twosB, ones_, ones_, pairs[2], pairs[3]);
+  carrySave(foursA, twos_, twos_, twosA, twosB);
+  carrySave(twosA, ones_, ones_, pairs[4], pairs[5]);
+  carrySave(twosB, ones_, ones_, pairs[6], pairs[7]);
+  carrySave(foursB, twos_, twos_, twosA, twosB);
+  carrySave(eights, fours_, fours_, foursA, foursB);
+  eights_.add(static_cast<std::uint32_t>(eights));
+  eights_.add(static_cast<std::uint32_t>(eights >> 32));
+}
+
+std::array<std::uint64_t, 32> BitCounter::counts() const {
+  std::array<std::uint64_t, 32> counts = eights_.counts();
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    auto digit = [&](std::uint64_t word) { return ((word >> bit) & 1u) + ((word >> (bit + 32)) & 1u); };
+    counts[bit] = 8 * counts[bit] + digit(ones_) + 2 * digit(twos_) + 4 * digit(fours_);
+  }
+  return counts;
+}
+
+unsigned onesClassOf(std::uint8_t byte) {
+  return kOnesClasses[byte];
+}
+
+double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits,
+                       unsigned length, std::span<const double> letterProbabilities) {
+  std::vector<std::uint64_t> shorter;
+  std::vector<std::uint64_t> unused;
+  const double longer = psiSquared(counts, letterBits, length, letterProbabilities, shorter);
+  return longer - psiSquared(shorter, letterBits, length - 1, letterProbabilities, unused);
+}
+
+double equalCellsStatistic(std::span<const std::uint64_t> counts) {
+  long double total = 0;
+  for (std::uint64_t count : counts) total += static_cast<long double>(count);
+  if (total == 0) return 0;
+  const long double expected = total / static_cast<long double>(counts.size());
+  long double sum = 0;
+  for (std::uint64_t count : counts) {
+    const long double deviation = static_cast<long double>(count) - expected;
+    sum += deviation * deviation;
+  }
+  return static_cast<double>(sum / expected);
+}
+
+SequenceTally::SequenceTally()
+    : highFast_(kTripleCells),
+      lowFast_(kTripleCells),
+      onesFast_(kOnesCells),
+      high_(kTripleCells),
+      low_(kTripleCells),
+      ones_(kOnesCells) {}
+
+void SequenceTally::clear() {
+  *this = SequenceTally();
+}
+
+void SequenceTally::add(std::span<const std::uint32_t> values) {
+  while (!values.empty() && count_ < 4) {
+    addSlowly(values.front());
+    values = values.subspan(1);
+  }
+  while (!values.empty()) {
+    const std::size_t part = static_cast<std::size_t>(
+        std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled_));
+    addFast(values.first(part));
+    values = values.subspan(part);
+    sinceSettled_ += part;
+    if (sinceSettled_ == kSettleEvery) settleCells();
+  }
+}
+
+// Words are counted once all their letters have come: triples from the third value, the ones
+// from the fifth.
+void SequenceTally::addSlowly(std::uint32_t value) {
+  if (count_ > 0) transitions_.add(value ^ previous_);
+  firstValues_[count_] = value;
+  highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
+  lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
+  if (count_ >= 2) {
+    ++highFast_[highWord_];
+    ++lowFast_[lowWord_];
+  }
+  onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
+  if (count_ >= 4) ++onesFast_[onesWord_];
+  orderValues_[orderFill_] = value;
+  if (++orderFill_ == 5) {
+    ++orders_[orderIndexOf(orderValues_)];
+    orderFill_ = 0;
+  }
+  previous_ = value;
+  ++count_;
+}
+
+void SequenceTally::addFast(std::span<const std::uint32_t> values) {
+  std::uint32_t previous = previous_;
+  std::uint32_t high = highWord_;
+  std::uint32_t low = lowWord_;
+  std::uint32_t ones = onesWord_;
+  std::uint32_t* highCells = highFast_.data();
+  std::uint32_t* lowCells = lowFast_.data();
+  std::uint32_t* onesCells = onesFast_.data();
+  // Each test takes its own pass over a block small enough to stay in the nearest cache, so
+  // that each pass keeps its words in registers.
+  std::size_t flip = 0;
+  for (; flip + 16 <= values.size(); flip += 16) {
+    std::uint32_t changes[16];
+    for (unsigned i = 0; i < 16; ++i) {
+      changes[i] = values[flip + i] ^ previous;
+      previous = values[flip + i];
+    }
+    transitionsFast_.addSixteen(changes);
+  }
+  for (; flip < values.size(); ++flip) {
+    transitions_.add(values[flip] ^ previous);
+    previous = values[flip];
+  }
+  for (std::size_t done = 0; done < values.size();) {
+    const std::size_t blockEnd =
+        done + std::min<std::size_t>(values.size() - done, BitTally::kMaxPending);
+    for (std::size_t i = done; i < blockEnd; ++i) {
+      high = ((high << 4) | highLetter(values[i])) & 0xFFFu;
+      ++highCells[high];
+      low = ((low << 4) | lowLetter(values[i])) & 0xFFFu;
+      ++lowCells[low];
+      ones = ((ones << 3) | onesLetter(values[i])) & 0x7FFFu;
+      ++onesCells[ones];
+    }
+    done = blockEnd;
+  }
+  previous_ = previous;
+  highWord_ = high;
+  lowWord_ = low;
+  onesWord_ = ones;
+
+  // The orders, in blocks of five that run on from the last call.
+  std::size_t next = 0;
+  while (orderFill_ != 0 && next < values.size()) {
+    orderValues_[orderFill_] = values[next++];
+    if (++orderFill_ == 5) {
+      ++orders_[orderIndexOf(orderValues_)];
+      orderFill_ = 0;
+    }
+  }
+  for (; next + 5 <= values.size(); next += 5) {
+    const std::uint32_t block[5] = {values[next], values[next + 1], values[next + 2],
+                                    values[next + 3], values[next + 4]};
+    ++orders_[orderIndexOf(block)];
+  }
+  for (; next < values.size(); ++next) orderValues_[orderFill_++] = values[next];
+  count_ += values.size();
+}
+
+void SequenceTally::settleCells() const {
+  auto settle = [](std::vector<std::uint32_t>& narrow, std::vector<std::uint64_t>& wide) {
+    for (std::size_t cell = 0; cell < narrow.size(); ++cell) wide[cell] += narrow[cell];
+    std::fill(narrow.begin(), narrow.end(), 0u);
+  };
+  settle(highFast_, high_);
+  settle(lowFast_, low_);
+  settle(onesFast_, ones_);
+  sinceSettled_ = 0;
+}
+
+std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics() const {
+  settleCells();
+  std::array<SequenceStatistic, kTests> result = {
+      SequenceStatistic{"transitions", "Transit.", kTransitionsMinValues, 32, std::nullopt},
+      SequenceStatistic{"triples-high", "Trip. hi", kTriplesMinValues, 3840, std::nullopt},
+      SequenceStatistic{"triples-low", "Trip. lo", kTriplesMinValues, 3840, std::nullopt},
+      SequenceStatistic{"ones", "Ones lo", kOnesMinValues, 2500, std::nullopt},
+      SequenceStatistic{"orders", "Orders", kOrdersMinValues, 119, std::nullopt}};
+  auto ready = [&](std::size_t test) { return count_ >= result[test].minValues; };
+  if (ready(0)) {
+    std::array<std::uint64_t, 32> transitions = transitionsFast_.counts();
+    for (unsigned bit = 0; bit < 32; ++bit) transitions[bit] += transitions_.count(bit);
+    result[0].statistic = bitBalanceStatistic(transitions, count_ - 1);
+  }
+  // The words read cyclically: the last letters run on into the first ones.
+  auto triples = [&](const std::vector<std::uint64_t>& counts, std::uint32_t word,
+                     std::uint32_t (*letter)(std::uint32_t)) {
+    std::vector<std::uint64_t> cyclic = counts;
+    for (unsigned first = 0; first < 2; ++first) {
+      word = ((word << 4) | letter(firstValues_[first])) & 0xFFFu;
+      ++cyclic[word];
+    }
+    return serialStatistic(cyclic, 4, 3, kNibbleProbabilities);
+  };
+  if (ready(1)) result[1].statistic = triples(high_, highWord_, highLetter);
+  if (ready(2)) result[2].statistic = triples(low_, lowWord_, lowLetter);
+  if (ready(3)) {
+    std::vector<std::uint64_t> cyclic = ones_;
+    std::uint32_t word = onesWord_;
+    for (std::uint32_t first : firstValues_) {
+      word = ((word << 3) | onesLetter(first)) & 0x7FFFu;
+      ++cyclic[word];
+    }
+    result[3].statistic = serialStatistic(cyclic, 3, 5, kOnesClassProbabilities);
+  }
+  if (ready(4)) result[4].statistic = equalCellsStatistic(orders_);
+  return result;
+}
+
+}  // namespace randtest

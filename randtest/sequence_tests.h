@@ -1,0 +1,127 @@
+#pragma once
+// Tests of how successive values follow each other, beside the tallies of single bits: the
+// counters they keep while every value passes, and the statistics worked out from those
+// counters at a display tick or at the end of a run.
+//
+// - Transitions: for each bit, how often it differs from the same bit of the value before.
+// - High and low triples: the overlapping triples of the top (bits 28-31) and the bottom
+//   (bits 0-3) four bits of three successive values, a serial test over 4,096 cells.
+// - Ones: the number of ones in the lowest byte of each value, in five classes, and the
+//   overlapping words of the classes of five successive values.
+// - Orders: the order of size of five successive values (120 orders), in blocks of five.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "bit_tally.h"
+
+namespace randtest {
+
+// The byte's class of the ones test: 0 for at most two ones, 1 to 3 for three to five, 4 for
+// six or more; probabilities 37, 56, 70, 56 and 37 in 256.
+inline constexpr std::array<double, 5> kOnesClassProbabilities = {
+    37.0 / 256, 56.0 / 256, 70.0 / 256, 56.0 / 256, 37.0 / 256};
+unsigned onesClassOf(std::uint8_t byte);
+
+// The rank of the order of five values among the 120 orders (the Lehmer code: for each value
+// in turn, how many later ones are smaller). Equal values count as not smaller.
+inline unsigned orderIndexOf(const std::uint32_t (&v)[5]) {
+  const unsigned c0 = (v[1] < v[0]) + (v[2] < v[0]) + (v[3] < v[0]) + (v[4] < v[0]);
+  const unsigned c1 = (v[2] < v[1]) + (v[3] < v[1]) + (v[4] < v[1]);
+  const unsigned c2 = (v[3] < v[2]) + (v[4] < v[2]);
+  const unsigned c3 = v[4] < v[3];
+  return ((c0 * 4 + c1) * 3 + c2) * 2 + c3;
+}
+
+// Good's serial statistic of overlapping words of `length` letters: psi^2 of the words minus
+// psi^2 of the words one letter shorter, where psi^2 = sum (count - n p)^2 / (n p) over all
+// words. `counts` holds the counts of the words read cyclically (the last words run on into the
+// first letters), each word indexed by its letters of `letterBits` bits, the first letter the
+// most significant; `letterProbabilities` gives the chance of each letter. The statistic is
+// chi-square with A^length - A^(length - 1) degrees of freedom for A letters.
+double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits,
+                       unsigned length, std::span<const double> letterProbabilities);
+
+// Pearson's chi-square of counts that should all be equal.
+double equalCellsStatistic(std::span<const std::uint64_t> counts);
+
+// Per-bit counts of the ones in many 32-bit words, sixteen words at a time: the words go in pairs
+// into 64-bit words that a tree of carry-save adders sums bit by bit (each bit of `ones_`,
+// `twos_` and `fours_` holds one binary digit of the count at that place), so that only the
+// eights reach the byte lanes of BitTally. About a third of the work of adding each word to the
+// lanes.
+class BitCounter {
+ public:
+  void addSixteen(const std::uint32_t* words);
+  std::array<std::uint64_t, 32> counts() const;
+
+ private:
+  std::uint64_t ones_ = 0;
+  std::uint64_t twos_ = 0;
+  std::uint64_t fours_ = 0;
+  BitTally eights_;  // both halves of each word of eights, each counting eight
+};
+
+// One test's figures: its names, its statistic and the statistic's law.
+struct SequenceStatistic {
+  const char* key = "";   // as the run prints it: p-KEY
+  const char* name = "";  // as the window's narrow table shows it
+  std::uint64_t minValues = 0;
+  double degreesOfFreedom = 0;
+  std::optional<double> statistic;  // none while the test is short of values
+};
+
+// The counters of all tests. Values go in by `add` in the order of the run, in blocks of any
+// size; the statistics are read between blocks.
+class SequenceTally {
+ public:
+  // Each test is judged from this many values on, when its cells expect enough counts for the
+  // chi-square law to hold far into the tails.
+  static constexpr std::uint64_t kTransitionsMinValues = 1000;
+  static constexpr std::uint64_t kTriplesMinValues = std::uint64_t{1} << 16;
+  static constexpr std::uint64_t kOnesMinValues = std::uint64_t{1} << 18;
+  static constexpr std::uint64_t kOrdersMinValues = 6000;
+
+  SequenceTally();
+
+  void add(std::span<const std::uint32_t> values);
+  void clear();
+  std::uint64_t count() const { return count_; }
+
+  static constexpr std::size_t kTests = 5;
+  // The tests in a fixed order.
+  std::array<SequenceStatistic, kTests> statistics() const;
+
+ private:
+  // The first values of a tally, one at a time, until every word has its letters.
+  void addSlowly(std::uint32_t value);
+  void addFast(std::span<const std::uint32_t> values);
+  void settleCells() const;
+
+  static constexpr unsigned kTripleCells = 1u << 12;
+  static constexpr unsigned kOnesCells = 1u << 15;  // five letters of three bits
+  // The narrow counters are added into the wide ones before any of them can overflow.
+  static constexpr std::uint64_t kSettleEvery = std::uint64_t{1} << 28;
+
+  std::uint64_t count_ = 0;
+  std::uint32_t previous_ = 0;
+  // Of each value xor the one before: sixteen at a time, the rest one by one.
+  BitCounter transitionsFast_;
+  BitTally transitions_;
+  // The last letters of the words of each test, and the first values (for the cyclic words).
+  std::uint32_t highWord_ = 0;
+  std::uint32_t lowWord_ = 0;
+  std::uint32_t onesWord_ = 0;  // the last four classes
+  std::uint32_t firstValues_[4] = {};
+  std::uint32_t orderValues_[5] = {};
+  unsigned orderFill_ = 0;
+  std::array<std::uint64_t, 120> orders_{};
+  mutable std::uint64_t sinceSettled_ = 0;
+  mutable std::vector<std::uint32_t> highFast_, lowFast_, onesFast_;
+  mutable std::vector<std::uint64_t> high_, low_, ones_;
+};
+
+}  // namespace randtest
