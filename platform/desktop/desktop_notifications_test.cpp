@@ -27,7 +27,8 @@ TEST(NotificationText, PeerTextBecomesPlainText) {
       {std::string("nul\0end", 7), NotificationPart::Summary, QStringLiteral(u"nul\u2400end")},
       // The byte without a character of its own in the code page decodes to a C1 control.
       {"a\x98z", NotificationPart::Body, QStringLiteral(u"a\ufffdz")},
-      {"\xcf\xf0\xe8\xe2\xe5\xf2", NotificationPart::Body, QStringLiteral(u"\u041f\u0440\u0438\u0432\u0435\u0442")},
+      {"\xcf\xf0\xe8\xe2\xe5\xf2", NotificationPart::Body,
+       QStringLiteral(u"\u041f\u0440\u0438\u0432\u0435\u0442")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(notificationText(decodeSingleByte(c.bytes), c.part), c.shown) << c.bytes;
