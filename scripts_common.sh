@@ -11,7 +11,7 @@ KIT_PACKAGES=(
   libboost-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
-  help2man dpkg-dev lintian desktop-file-utils
+  help2man dpkg-dev lintian desktop-file-utils systemd
   liburing-dev zlib1g-dev libdeflate-dev
 )
 

@@ -25,6 +25,7 @@ sort >"$out/expected" <<'LIST'
 ./usr/bin/relayclient
 ./usr/bin/relayserver
 ./usr/bin/textxor
+./usr/lib/systemd/system/koven-relayserver.service
 ./usr/share/applications/koven-logcompare.desktop
 ./usr/share/applications/koven-randtest.desktop
 ./usr/share/applications/koven-relayclient.desktop
@@ -72,6 +73,26 @@ for tool in relayserver relayclient randtest logcompare textxor; do
   if ! desktop-file-validate "$entry"; then fail "koven-$tool.desktop is not valid"; fi
   grep -qx "StartupWMClass=$tool" "$entry" || fail "koven-$tool.desktop lacks StartupWMClass=$tool"
 done
+
+# The server's service unit: valid as the service manager reads it, against the packaged tree
+# (its program must be there) with the system's own targets beside it, and confined well:
+# systemd-analyze rates its exposure from 0 (least) to 10, and 2.0 is the most allowed here.
+unit=koven-relayserver.service
+units="$out/root/usr/lib/systemd/system"
+for target in /lib/systemd/system/*.target /lib/systemd/system/*.slice; do
+  [ -e "$units/$(basename "$target")" ] || cp "$target" "$units/"
+done
+if ! systemd-analyze verify --man=no --root="$out/root" "$unit" >"$out/verify.log" 2>&1; then
+  cat "$out/verify.log"
+  fail "systemd-analyze verify refuses $unit"
+fi
+systemd-analyze security --offline=yes --root="$out/root" "$unit" >"$out/security.log" 2>&1 || true
+exposure="$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' "$out/security.log")"
+echo "$unit: exposure $exposure"
+if [ -z "$exposure" ] || ! awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+  cat "$out/security.log"
+  fail "$unit is rated ${exposure:-?}, more than 2.0"
+fi
 
 # Debian's own checks of a package: no errors.
 if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then

@@ -75,6 +75,26 @@ TEST(ProgramsCommandLine, HelpSaysWhatTheProgramIs) {
   }
 }
 
+// The listening address is refused before anything starts when it is no IPv4 address at all.
+TEST(ProgramsCommandLine, ServerRefusesAMalformedListeningAddress) {
+  struct Case {
+    QStringList arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--listen", "1.2.3.4.5"}, "relayserver: Invalid listening address '1.2.3.4.5'.\n"},
+      {{"--listen", "chat.lan"}, "relayserver: Invalid listening address 'chat.lan'.\n"},
+      {{"--listen", ""}, "relayserver: Invalid listening address ''.\n"},
+      {{"--listen"}, "relayserver: Missing value after '--listen'.\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run(QStringLiteral("relayserver"), c.arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << c.err;
+    EXPECT_EQ(outcome.out, QString()) << c.err;
+    EXPECT_EQ(outcome.err, QString::fromLatin1(c.err));
+  }
+}
+
 // A window nobody can see would run until killed: without a display the window tools end at
 // once and say why (logcompare also names its way to work without one).
 TEST(ProgramsCommandLine, WindowToolsWithoutADisplayEndWithExitCode1) {

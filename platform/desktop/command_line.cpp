@@ -97,4 +97,12 @@ QCommandLineParser& parseCommandLine(QCommandLineParser& parser, int argc, char*
   std::exit(verdict.exitCode);
 }
 
+void refuseCommandLine(const QString& fault) {
+  std::fputs(terminalMessageText(line(QCoreApplication::applicationName() + QStringLiteral(": ") +
+                                      fault))
+                 .c_str(),
+             stderr);
+  std::exit(EXIT_FAILURE);
+}
+
 }  // namespace platform

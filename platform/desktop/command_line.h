@@ -31,4 +31,8 @@ CommandLineVerdict judgeCommandLine(QCommandLineParser& parser, const QStringLis
 QCommandLineParser& parseCommandLine(QCommandLineParser& parser, int argc, char** argv,
                                      int maxPositional = 0);
 
+// Ends the program as an argument it cannot use ends it: `fault` on one line of standard error
+// after the program's name, and exit code 1. For a value the parser took but the program refuses.
+[[noreturn]] void refuseCommandLine(const QString& fault);
+
 }  // namespace platform

@@ -138,14 +138,15 @@ std::optional<std::string> ask_name(QWidget* owner, const QString& caption, cons
 
 }  // namespace
 
-std::optional<std::string> ask_server_address(QWidget* owner) {
+std::optional<std::string> ask_server_address(QWidget* owner, std::string_view proposed) {
   return ask_name(owner, QStringLiteral("Connect ..."), "serverAddress",
-                  QStringLiteral("&Server Address"), 52, QStringLiteral("127.0.0.1"));
+                  QStringLiteral("&Server Address"), 52, platform::decodeSingleByte(proposed));
 }
 
-std::optional<std::string> ask_login_name(QWidget* owner) {
+std::optional<std::string> ask_login_name(QWidget* owner, std::string_view proposed) {
   return ask_name(owner, QStringLiteral("Login ..."), "loginName",
-                  QStringLiteral("&Your Login Identity"), 67, QString());
+                  QStringLiteral("&Your Login Identity"), 67,
+                  platform::decodeSingleByte(proposed));
 }
 
 std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "relay/client/client_platform.h"
 
@@ -20,8 +21,10 @@ inline constexpr int MESSAGE_TEXT_LIMIT = 4094;
 // The message text tells how many characters are left once fewer than this many are.
 inline constexpr int MESSAGE_LEFT_SHOWN_BELOW = 300;
 
-std::optional<std::string> ask_server_address(QWidget* owner);
-std::optional<std::string> ask_login_name(QWidget* owner);
+// Each opens holding `proposed`.
+std::optional<std::string> ask_server_address(QWidget* owner,
+                                              std::string_view proposed = "127.0.0.1");
+std::optional<std::string> ask_login_name(QWidget* owner, std::string_view proposed = {});
 // Opens holding `draft` (line breaks as CR LF).
 std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft = {});
 

@@ -36,9 +36,19 @@ const Items kNotConnected = {"&Connect", "Sa&ve As", "E&xit"};
 const Items kConnected = {"&Log In", "Sa&ve As", "E&xit"};
 const Items kLoggedIn = {"&Who", "&Send", "Log &Out", "Sa&ve As", "E&xit"};
 
+// Keeps the notifications a window shows, "summary | body".
+class RecordingNotifier : public platform::DesktopNotifier {
+ public:
+  std::vector<QString> shown;
+  void notify(const QString& summary, const QString& body) override {
+    shown.push_back(summary + QStringLiteral(" | ") + body);
+  }
+};
+
 // One user's client window, and how much of its log the test has looked at.
 struct User {
   std::unique_ptr<ClientWindow> window;
+  RecordingNotifier notifier;
   std::size_t seen = 0;
 };
 
@@ -53,7 +63,7 @@ class RelayClientEndToEnd : public ::testing::Test {
   }
 
   void open_window(User& user) {
-    user.window = std::make_unique<ClientWindow>(server.listening_port());
+    user.window = std::make_unique<ClientWindow>(server.listening_port(), &user.notifier);
     user.window->log_view().set_echo(nullptr);
     user.window->show();
   }
@@ -283,6 +293,22 @@ TEST_F(RelayClientEndToEnd, MessagesWrittenAtTheSameMomentShowEachUnderItsSender
   QTest::qWait(50);
   EXPECT_EQ(shown(), expected);
   EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+// A message reaching a window the user is not looking at is announced, its peer text plain;
+// the user at the window that sent it sees nothing of the kind.
+TEST_F(RelayClientEndToEnd, MessageToAWindowInTheBackgroundIsNotified) {
+  for (User* user : {&alice, &bob}) connect(*user);
+  log_in(alice, "alice");
+  log_in(bob, "bob");
+  alice.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(alice.window.get()));
+  send(alice, QStringLiteral("bob"), QStringLiteral("<b>hi</b> & bye"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bob.notifier.shown.empty(); }, 3000));
+  QTest::qWait(MessageAlerts::GATHER_MS);
+  EXPECT_EQ(bob.notifier.shown, std::vector<QString>{QStringLiteral(
+                                    "Message from alice | &lt;b&gt;hi&lt;/b&gt; &amp; bye")});
+  EXPECT_TRUE(alice.notifier.shown.empty());
 }
 
 TEST_F(RelayClientEndToEnd, WarningsNameTheWindowTitle) {

@@ -26,6 +26,9 @@ struct ServerAddress {
 // The File menu's items by their command ids.
 enum class MenuItem { Connect = 200, LogIn = 201, Who = 202, Send = 203, LogOut = 204 };
 
+// The fields the client proposes again at its next start.
+enum class RememberedField { ServerAddress, LoginName, Recipient };
+
 // What the Send Message dialog hands over when confirmed.
 struct MessageRequest {
   std::string recipient;
@@ -71,6 +74,11 @@ class ClientPlatform {
 
   // One log line, without its line end.
   virtual void append_log(std::string_view line) = 0;
+  // A message from another user has been logged: its sender and its text.
+  virtual void message_arrived(std::string_view sender, std::string_view text) = 0;
+  // A field worth proposing at the next start: the address of a server that greeted the client
+  // (as typed), a login name the server welcomed, the recipient of a message that went out.
+  virtual void remember(RememberedField field, std::string_view value) = 0;
   virtual void set_title(std::string_view title) = 0;
   virtual void set_menu_item_enabled(MenuItem item, bool enabled) = 0;
 

@@ -29,6 +29,8 @@ struct ClientState {
   // The last non-empty name confirmed in the Login dialog, trimmed.
   std::string login_name;
   ServerAddress server_address;
+  // The server address as typed in the last confirmed Connect dialog.
+  std::string server_host;
   // The host-name lookup whose answer the current socket waits for; 0 when none.
   std::uint64_t host_lookup = 0;
   // What the next Send Message dialog opens with: a message refused or not confirmed keeps

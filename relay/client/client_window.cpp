@@ -1,6 +1,7 @@
 #include "relay/client/client_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenuBar>
@@ -12,8 +13,20 @@
 
 namespace relay::client {
 
-ClientWindow::ClientWindow(std::uint16_t server_port)
-    : reports_(client_title(NOT_LOGGED_IN)), client_(*this, server_port) {
+ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier* notifier,
+                           const QString& settings_path)
+    : settings_(settings_path),
+      bus_notifier_(notifier == nullptr
+                        ? std::make_unique<platform::BusNotifier>(
+                              QStringLiteral("KOVEN Relay Client"),
+                              QStringLiteral("koven-relayclient"))
+                        : nullptr),
+      notifier_(notifier == nullptr ? bus_notifier_.get() : notifier),
+      reports_(client_title(NOT_LOGGED_IN)),
+      client_(*this, server_port) {
+  alerts_.set_notifications_enabled(settings_.values().notifications);
+  alert_timer_.setSingleShot(true);
+  QObject::connect(&alert_timer_, &QTimer::timeout, this, [this] { alerts_.on_timer(); });
   set_title(client_title(NOT_LOGGED_IN));
   resize(platform::insideOfWholeWindow(400, 500));
 
@@ -58,6 +71,15 @@ void ClientWindow::add_menu() {
     actions_[item.id] = action;
   }
   file->addSeparator();
+  notifications_ = file->addAction(QStringLiteral("&Notifications"));
+  notifications_->setCheckable(true);
+  notifications_->setChecked(alerts_.notifications_enabled());
+  notifications_->setData(NOTIFICATIONS_COMMAND);
+  QObject::connect(notifications_, &QAction::toggled, this, [this](bool on) {
+    alerts_.set_notifications_enabled(on);
+    settings_.set_notifications(on);
+  });
+  file->addSeparator();
   save_as_ = file->addAction(QStringLiteral("Sa&ve As"), this, &ClientWindow::save_log_as);
   file->addSeparator();
   exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
@@ -74,6 +96,11 @@ void ClientWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void ClientWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) alerts_.on_window_activated();
+  QMainWindow::changeEvent(event);
+}
+
 void ClientWindow::save_log_as() {
   log_view_->save_log_as(this);
   log_view_->setFocus();
@@ -87,19 +114,54 @@ void ClientWindow::show_pending_reports() {
 }
 
 std::optional<std::string> ClientWindow::ask_server_address() {
-  return client::ask_server_address(this);
+  return client::ask_server_address(this, settings_.values().server_address);
 }
 
 std::optional<std::string> ClientWindow::ask_login_name() {
-  return client::ask_login_name(this);
+  return client::ask_login_name(this, settings_.values().login_name);
 }
 
 std::optional<MessageRequest> ClientWindow::ask_message(const MessageRequest& draft) {
+  // Nothing drafted yet: the last recipient is proposed.
+  if (draft == MessageRequest{}) {
+    return client::ask_message(this, {settings_.values().recipient, {}});
+  }
   return client::ask_message(this, draft);
 }
 
 void ClientWindow::append_log(std::string_view line) {
   log_view_->append_log_text(line);
+}
+
+void ClientWindow::message_arrived(std::string_view sender, std::string_view text) {
+  alerts_.on_message(sender, text);
+}
+
+void ClientWindow::remember(RememberedField field, std::string_view value) {
+  settings_.remember(field, value);
+}
+
+// The user is with the client while its window, or one of its dialogs or boxes, is active.
+bool ClientWindow::window_active() const {
+  for (const QWidget* w = QApplication::activeWindow(); w != nullptr; w = w->parentWidget()) {
+    if (w == this) return true;
+  }
+  return false;
+}
+
+void ClientWindow::request_attention() {
+  QApplication::alert(this);
+}
+
+void ClientWindow::show_notification(std::string_view summary, std::string_view body) {
+  notifier_->notify(
+      platform::notificationText(platform::decodeSingleByte(summary),
+                                 platform::NotificationPart::Summary),
+      platform::notificationText(platform::decodeSingleByte(body), platform::NotificationPart::Body));
+}
+
+void ClientWindow::start_alert_timer(int milliseconds) {
+  alert_timer_.start(milliseconds);
 }
 
 void ClientWindow::set_title(std::string_view title) {

@@ -4,14 +4,19 @@
 // the kit's sockets. Its handlers call the client logic, which acts back through ClientPlatform.
 
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/net/host_lookup.h"
 #include "platform/net/socket_event_loop_qt.h"
 #include "platform/net/socket_layer.h"
+#include "platform/desktop/desktop_notifications.h"
 #include "relay/client/client_platform.h"
+#include "relay/client/client_settings.h"
+#include "relay/client/message_alerts.h"
 #include "relay/client/relay_client.h"
 #include "relay/shared/error_reports.h"
 #include "relay/shared/log_view.h"
@@ -24,23 +29,32 @@ namespace relay::client {
 // The command ids of the File menu's last two items (each action carries its id as data).
 inline constexpr int SAVE_AS_COMMAND = 205;
 inline constexpr int EXIT_COMMAND = 206;
+// The id of the item that switches desktop notifications off and on.
+inline constexpr int NOTIFICATIONS_COMMAND = 207;
 
-class ClientWindow : public QMainWindow, private ClientPlatform {
+class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPlatform {
   Q_OBJECT
 
  public:
   // The server is reached at `server_port`: RELAY_PORT in the program, any port in tests.
-  explicit ClientWindow(std::uint16_t server_port = RELAY_PORT);
+  // Notifications go to `notifier`, by default the desktop's notification service; the fields
+  // of the dialogs are remembered in the settings file at `settings_path`.
+  explicit ClientWindow(std::uint16_t server_port = RELAY_PORT,
+                        platform::DesktopNotifier* notifier = nullptr,
+                        const QString& settings_path = ClientSettings::default_path());
   ~ClientWindow() override;
 
   LogView& log_view() { return *log_view_; }
   QAction* action(MenuItem item) const { return actions_.at(item); }
   QAction* save_as_action() const { return save_as_; }
   QAction* exit_action() const { return exit_; }
+  QAction* notifications_action() const { return notifications_; }
   const RelayClient& client() const { return client_; }
+  const ClientSettings& settings() const { return settings_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void add_menu();
@@ -67,10 +81,23 @@ class ClientWindow : public QMainWindow, private ClientPlatform {
   std::optional<std::string> ask_login_name() override;
   std::optional<MessageRequest> ask_message(const MessageRequest& draft) override;
   void append_log(std::string_view line) override;
+  void message_arrived(std::string_view sender, std::string_view text) override;
+  void remember(RememberedField field, std::string_view value) override;
   void set_title(std::string_view title) override;
   void set_menu_item_enabled(MenuItem item, bool enabled) override;
   ReportSink& reports() override { return reports_; }
 
+  // AlertPlatform: the urgency hint, notifications and the alerts' timer.
+  bool window_active() const override;
+  void request_attention() override;
+  void show_notification(std::string_view summary, std::string_view body) override;
+  void start_alert_timer(int milliseconds) override;
+
+  ClientSettings settings_;
+  std::unique_ptr<platform::BusNotifier> bus_notifier_;
+  platform::DesktopNotifier* notifier_;
+  MessageAlerts alerts_{*this};
+  QTimer alert_timer_;
   platform::QtEventLoop loop_;
   platform::Sockets sockets_{loop_};
   platform::HostLookup host_lookup_{*this};
@@ -79,6 +106,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform {
   std::map<MenuItem, QAction*> actions_;
   QAction* save_as_ = nullptr;
   QAction* exit_ = nullptr;
+  QAction* notifications_ = nullptr;
   bool reports_queued_ = false;
   bool shut_down_ = false;
   RelayClient client_;

@@ -71,7 +71,8 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
                                                 action->text().toStdString());
   }
   EXPECT_THAT(items, ElementsAre("200 &Connect", "201 &Log In", "202 &Who", "203 &Send",
-                                 "204 Log &Out", "-", "205 Sa&ve As", "-", "206 E&xit"));
+                                 "204 Log &Out", "-", "207 &Notifications", "-", "205 Sa&ve As",
+                                 "-", "206 E&xit"));
   EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
 }
 

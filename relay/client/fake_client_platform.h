@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "relay/client/client_platform.h"
@@ -67,6 +68,8 @@ class FakeClientPlatform : public ClientPlatform {
   int dialogs_shown = 0;
   std::vector<std::string> lookups;    // each name looked up
   std::vector<MessageRequest> drafts;  // what each Send Message dialog opened with
+  std::vector<std::pair<std::string, std::string>> messages;  // sender and text of each
+  std::map<RememberedField, std::string> remembered;
 
   // Bytes waiting on the socket, as the server sent them.
   void server_sends(std::string bytes) { incoming.push_back({std::move(bytes), 0, false}); }
@@ -208,6 +211,12 @@ class FakeClientPlatform : public ClientPlatform {
   }
 
   void append_log(std::string_view line) override { log.emplace_back(line); }
+  void message_arrived(std::string_view sender, std::string_view text) override {
+    messages.emplace_back(sender, text);
+  }
+  void remember(RememberedField field, std::string_view value) override {
+    remembered[field] = value;
+  }
   void set_title(std::string_view text) override {
     title = text;
     reports_.set_window_title(title);

@@ -19,6 +19,7 @@ void IncomingMessages::on_message_record(std::string_view body, std::uint64_t st
   end_message();
   MessageParts parts = split_message_record(body);
   under_way_ = true;
+  new_message_ = true;
   sender_ = std::move(parts.sender);
   show_sender();
   add_text(parts.text);
@@ -46,6 +47,8 @@ void IncomingMessages::end_read_event() {
   shown_ = false;
   if (cut_ > 0) text_ += " [" + std::to_string(cut_) + " more bytes cut]";
   log_(text_);
+  if (new_message_ && message_shown_) message_shown_(sender_, text_);
+  new_message_ = false;
   text_.clear();
   cut_ = 0;
 }

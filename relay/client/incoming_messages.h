@@ -24,7 +24,10 @@ class IncomingMessages {
   static constexpr std::size_t MAX_TEXT_BYTES = 64 * 1024;
 
   using LogLine = std::function<void(std::string_view)>;
-  explicit IncomingMessages(LogLine log) : log_(std::move(log)) {}
+  // A new message has been logged: its sender and the text shown of it in this read event.
+  using MessageShown = std::function<void(std::string_view sender, std::string_view text)>;
+  explicit IncomingMessages(LogLine log, MessageShown shown = {})
+      : log_(std::move(log)), message_shown_(std::move(shown)) {}
 
   // A message record: its body (the bytes after the letter, up to its NULs) and where its
   // letter stands in the byte stream. `own_name_length` is the length of the name the server
@@ -48,7 +51,9 @@ class IncomingMessages {
   void add_text(std::string_view text);
 
   LogLine log_;
-  bool under_way_ = false;  // a message has begun and its last record may be continued
+  MessageShown message_shown_;
+  bool under_way_ = false;
+  bool new_message_ = false;  // the message logged at the end of this read event began in it  // a message has begun and its last record may be continued
   bool shown_ = false;      // its sender is logged in this read event; text_ is still to come
   std::string sender_;
   std::string text_;

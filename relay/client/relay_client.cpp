@@ -47,7 +47,10 @@ std::string client_title(std::string_view login_state) {
 RelayClient::RelayClient(ClientPlatform& platform, std::uint16_t server_port)
     : platform_(platform),
       server_port_(server_port),
-      messages_([this](std::string_view line) { log(line); }) {}
+      messages_([this](std::string_view line) { log(line); },
+                [this](std::string_view sender, std::string_view text) {
+                  platform_.message_arrived(sender, text);
+                }) {}
 
 void RelayClient::connect() {
   Socket socket = platform_.create_socket();
@@ -64,6 +67,7 @@ void RelayClient::connect() {
   const std::optional<std::string> host = platform_.ask_server_address();
   if (!host) return;
   log(joined("Connection host addr: ", *host));
+  state_.server_host = *host;
 
   state_.server_address = {};
   state_.server_address.port = server_port_;
@@ -129,6 +133,7 @@ void RelayClient::send_message() {
   log(joined("Sending message to: ", request->recipient));
   if (queue_command([&] { return build_upload_command(request->recipient, request->text); })) {
     state_.draft = MessageRequest{request->recipient, {}};
+    platform_.remember(RememberedField::Recipient, request->recipient);
   }
 }
 
@@ -289,6 +294,7 @@ void RelayClient::on_reply_notice(char letter) {
   switch (letter) {
     case REC_SERVER_CONNECTED:
       state_.server_connected = true;
+      platform_.remember(RememberedField::ServerAddress, state_.server_host);
       platform_.set_menu_item_enabled(MenuItem::Connect, false);
       platform_.set_menu_item_enabled(MenuItem::LogIn, true);
       break;
@@ -298,6 +304,7 @@ void RelayClient::on_reply_notice(char letter) {
       platform_.set_menu_item_enabled(MenuItem::Who, true);
       platform_.set_menu_item_enabled(MenuItem::LogOut, true);
       platform_.set_title(client_title(state_.login_name));
+      platform_.remember(RememberedField::LoginName, state_.login_name);
       break;
     case REC_CONNECTION_STATUS:
       platform_.set_menu_item_enabled(MenuItem::Send, false);

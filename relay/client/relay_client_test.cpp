@@ -429,6 +429,28 @@ TEST(RelayClientCommands, SendDialogKeepsWhatWasNotSentAndTheLastRecipient) {
   }
 }
 
+// The address, the name and the recipient are remembered once the server has taken them: the
+// address when it greets, the name when it welcomes, the recipient when the message goes out.
+TEST(RelayClientCommands, FieldsAreRememberedOnceTheServerTakesThem) {
+  Harness h;
+  h.connect("192.0.2.9");  // never greets: replaced by the next Connect
+  h.connect("10.0.0.1");
+  EXPECT_THAT(h.platform.remembered, IsEmpty());
+  h.receive(record(REC_SERVER_CONNECTED, std::string("Please login.\0", 14)));
+  h.log_in(" bob ");
+  h.receive(record(REC_SERVER_ERROR, std::string("Login name invalid\0", 19)));
+  EXPECT_EQ(h.platform.remembered,
+            (std::map<RememberedField, std::string>{{RememberedField::ServerAddress, "10.0.0.1"}}));
+  h.log_in(" alice ");
+  h.receive(record(REC_LOGIN_STATUS, "Welcome to my world, alice!"));
+  h.send("", "no recipient");
+  h.send(" carol ", "hi");
+  EXPECT_EQ(h.platform.remembered, (std::map<RememberedField, std::string>{
+                                       {RememberedField::ServerAddress, "10.0.0.1"},
+                                       {RememberedField::LoginName, "alice"},
+                                       {RememberedField::Recipient, "carol"}}));
+}
+
 TEST(RelayClientCommands, LongMessageGoesOutInPiecesOfAtMost1024Bytes) {
   Harness h;
   h.logged_in();
@@ -586,6 +608,24 @@ TEST(RelayClientRead, MessageGoingOnInTheNextReadEventIsShownUnderItsSenderAgain
   EXPECT_THAT(h.platform.take_log(),
               ElementsAre("Msg from bob: ", text.substr(0, 1017), "Msg end", "Msg from bob: ",
                           text.substr(1017), "Msg from carol: ", "hi", "Msg end"));
+}
+
+// Each message is announced once, after it is logged; its rest in a later read event is not a
+// new message.
+TEST(RelayClientRead, EachNewMessageIsAnnouncedOnceWithItsSenderAndText) {
+  Harness h;
+  h.logged_in();
+  const std::string text = long_text(2000);
+  const std::string records = forwarded("bob", text);
+  const std::size_t first_record = padded_length(1 + 4 + 1017);
+  h.receive(forwarded("carol", "hi") + forwarded("dave", "one\r\ntwo") +
+            records.substr(0, first_record));
+  h.receive(records.substr(first_record));
+  h.receive(record(REC_SERVER_INFO, "alice bob"));
+  using Message = std::pair<std::string, std::string>;
+  EXPECT_THAT(h.platform.messages,
+              ElementsAre(Message{"carol", "hi"}, Message{"dave", "one\r\ntwo"},
+                          Message{"bob", text.substr(0, 1017)}));
 }
 
 TEST(RelayClientRead, ServerClosingMidMessageStillShowsItsText) {

@@ -41,13 +41,13 @@ platform::SocketEventReceiver ServerNetwork::receiver() {
   return [this](const platform::SocketEventMessage& message) { on_socket_event(message); };
 }
 
-bool ServerNetwork::start_listening(std::uint16_t port) {
+bool ServerNetwork::start_listening(std::uint16_t port, std::uint32_t address) {
   listener_ = sockets_.openStream();
   if (listener_ == platform::INVALID_SOCKET) return fail_listening("Socket");
   if (sockets_.selectEvents(listener_, SELECTED_EVENTS, receiver()) != 0) {
     return fail_listening("WSAAsyncSelect");
   }
-  if (sockets_.bind(listener_, {0, port}) != 0) return fail_listening("Bind");
+  if (sockets_.bind(listener_, {address, port}) != 0) return fail_listening("Bind");
   if (sockets_.listen(listener_, platform::MAX_BACKLOG) != 0) return fail_listening("Listen");
   return true;
 }

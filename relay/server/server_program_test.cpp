@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -40,13 +42,24 @@ bool enterOwnNetwork() {
   return entered;
 }
 
-pid_t startServer(const std::vector<int>& closed) {
+// Starts the server with `closed` descriptors closed, its standard error into `error_file` if
+// one is named, and `listen` as its listening address if one is named.
+pid_t startServer(const std::vector<int>& closed, const char* listen = nullptr,
+                  const char* error_file = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (int fd : closed) ::close(fd);
+    if (error_file != nullptr) {
+      const int fd = ::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDERR_FILENO);
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const char* path = KIT_BIN_DIR "/relayserver";
-    ::execl(path, path, static_cast<char*>(nullptr));
+    if (listen != nullptr) {
+      ::execl(path, path, "--listen", listen, static_cast<char*>(nullptr));
+    } else {
+      ::execl(path, path, static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   return pid;
@@ -121,6 +134,39 @@ TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
     ::kill(server, SIGTERM);
     ::waitpid(server, &status, 0);
   }
+}
+
+// The listening address as a service's admin sets it: the loopback address serves, an address
+// the machine does not have ends the server at the bind with exit code 2.
+TEST(RelayServerProgram, ListensOnTheAddressItIsGivenOrEndsWithExitCode2) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  {
+    const pid_t server = startServer({}, "127.0.0.1");
+    {
+      Client alice;
+      ASSERT_TRUE(alice.connected());
+      EXPECT_TRUE(alice.receives("Please login."));
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
+    ::kill(server, SIGTERM);
+    ::waitpid(server, &status, 0);
+  }
+  char error_file[] = "/tmp/relayserver_stderr_XXXXXX";
+  ::close(::mkstemp(error_file));
+  const pid_t server = startServer({}, "192.0.2.1", error_file);
+  int status = 0;
+  ::waitpid(server, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  std::string error;
+  if (FILE* file = std::fopen(error_file, "r")) {
+    char bytes[4096];
+    error.append(bytes, std::fread(bytes, 1, sizeof bytes, file));
+    std::fclose(file);
+  }
+  ::unlink(error_file);
+  EXPECT_NE(error.find("Bind failed: 10049: WSAEADDRNOTAVAIL"), std::string::npos) << error;
+  EXPECT_NE(error.find("Failed initListen"), std::string::npos) << error;
 }
 
 }  // namespace

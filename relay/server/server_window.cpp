@@ -10,7 +10,7 @@
 
 namespace relay {
 
-ServerWindow::ServerWindow(std::uint16_t port) {
+ServerWindow::ServerWindow(std::uint16_t port, std::uint32_t address) {
   setWindowTitle(platform::decodeSingleByte(SERVER_TITLE));
   resize(platform::insideOfWholeWindow(400, 500));
 
@@ -36,7 +36,7 @@ ServerWindow::ServerWindow(std::uint16_t port) {
       },
       reports_);
 
-  if (network_->start_listening(port)) {
+  if (network_->start_listening(port, address)) {
     log_view_->setFocus();
   } else {
     show_pending_reports();  // nothing else is running yet: the user sees why at once

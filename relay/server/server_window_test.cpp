@@ -23,13 +23,14 @@
 namespace relay {
 namespace {
 
-// A blocking loopback client; returns -1 when nobody accepts the connection.
-int connectTo(std::uint16_t port) {
+// A blocking client, on the loopback address unless told; returns -1 when nobody accepts the
+// connection.
+int connectTo(std::uint16_t port, std::uint32_t host = INADDR_LOOPBACK) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
     return -1;
@@ -100,17 +101,47 @@ TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
   EXPECT_EQ(window.log_view().width(), 520);
 }
 
-TEST_F(ServerWindowTest, SecondServerOnTheSamePortFailsAtBindAndStops) {
-  ServerWindow second(window.listening_port());
-  EXPECT_FALSE(second.is_listening());
-  const auto shown = platform::takeShownMessages();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].caption, "KOVEN Relay Server - Winsock error");
-  EXPECT_EQ(shown[0].text, "Bind failed: 10048: WSAEADDRINUSE: Address already in use");
-  EXPECT_EQ(shown[1].kind, platform::MessageKind::Warning);
-  EXPECT_EQ(shown[1].caption, "KOVEN Relay Server");
-  EXPECT_EQ(shown[1].text, "Failed initListen");
-  EXPECT_TRUE(second.log_view().log().text().empty());
+// A second server on the same port, and a server asked to listen on an address that is not the
+// machine's (192.0.2.1 is set aside for documentation), both fail at the bind and stop.
+TEST_F(ServerWindowTest, ServerThatCannotBindReportsTheStepAndStops) {
+  struct Case {
+    std::uint16_t port;
+    std::uint32_t address;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {window.listening_port(), 0, "Bind failed: 10048: WSAEADDRINUSE: Address already in use"},
+      {0, 0xC0000201, "Bind failed: 10049: WSAEADDRNOTAVAIL: Can't assign requested address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    ServerWindow second(c.port, c.address);
+    EXPECT_FALSE(second.is_listening());
+    const auto shown = platform::takeShownMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, "KOVEN Relay Server - Winsock error");
+    EXPECT_EQ(shown[0].text, c.reason);
+    EXPECT_EQ(shown[1].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(shown[1].caption, "KOVEN Relay Server");
+    EXPECT_EQ(shown[1].text, "Failed initListen");
+    EXPECT_TRUE(second.log_view().log().text().empty());
+  }
+}
+
+// Listening on 127.0.0.1 only: a client of 127.0.0.2, another address of the same machine, finds
+// nobody there.
+TEST_F(ServerWindowTest, ServerOnOneAddressRefusesClientsOfAnother) {
+  ServerWindow loopback_only(0, INADDR_LOOPBACK);
+  ASSERT_TRUE(loopback_only.is_listening());
+  loopback_only.log_view().set_echo(nullptr);
+  const std::uint16_t port = loopback_only.listening_port();
+  const int other = connectTo(port, INADDR_LOOPBACK + 1);
+  EXPECT_EQ(other, -1);
+  if (other >= 0) ::close(other);
+  const int client = connectTo(port);
+  ASSERT_GE(client, 0);
+  EXPECT_EQ(receiveBytes(client, 19).size(), 19u);
+  ::close(client);
 }
 
 TEST_F(ServerWindowTest, ExitClosesEveryConnectionWithoutAWordAndStopsListening) {
