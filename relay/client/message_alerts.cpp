@@ -9,9 +9,7 @@ void MessageAlerts::on_message(std::string_view sender, std::string_view text) {
   platform_.request_attention();
   if (!enabled_) return;
   ++count_;
-  if (std::find(senders_.begin(), senders_.end(), sender) == senders_.end()) {
-    senders_.emplace_back(sender);
-  }
+  if (senders_seen_.emplace(sender).second) senders_.emplace_back(sender);
   last_sender_ = sender;
   last_text_ = text.substr(0, TEXT_START_BYTES + 1);
   if (!timer_running_) start_timer(GATHER_MS);
@@ -28,6 +26,7 @@ void MessageAlerts::on_timer() {
 void MessageAlerts::on_window_activated() {
   count_ = 0;
   senders_.clear();
+  senders_seen_.clear();
   last_sender_.clear();
   last_text_.clear();
 }

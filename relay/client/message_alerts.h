@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace relay::client {
@@ -59,7 +60,10 @@ class MessageAlerts {
   bool timer_running_ = false;
   // The messages gathered for the next notification.
   std::size_t count_ = 0;
-  std::vector<std::string> senders_;  // each once, in the order they first wrote
+  // Each sender once, in the order they first wrote; the set answers "seen already?" at once,
+  // since a burst from many peers would make a search of the list grow with its square.
+  std::vector<std::string> senders_;
+  std::unordered_set<std::string> senders_seen_;
   std::string last_sender_;
   std::string last_text_;
 };
