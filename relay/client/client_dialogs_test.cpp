@@ -161,7 +161,9 @@ TEST(RelayClientDialogs, CaptionsLabelsStartTextsAndTabOrder) {
     EXPECT_EQ(accessible_name(edit(d, "recipient")), "Recipient Name");
     EXPECT_EQ(accessible_name(d.findChild<QPlainTextEdit*>("messageText")), "Message Text");
     EXPECT_EQ(platform::unnamedControls(&d), QStringList());
-    // Alt and the underlined letter lead to the field.
+    // Alt and the underlined letter lead to the field (keys reach the active window only).
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::keyClick(&d, 'M', Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), d.findChild<QPlainTextEdit*>("messageText"));
     QTest::keyClick(&d, 'R', Qt::AltModifier);
