@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "relay/shared/wire.h"
+
 namespace relay {
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 // A buffer that once held a backlog gives its memory back when it empties, so a thousand idle
 // connections do not each keep the largest backlog they ever had.
 constexpr std::size_t KEPT_CAPACITY = 64u * 1024u;
+constexpr std::size_t KEPT_RECORDS = 64;
 
 }  // namespace
 
@@ -17,6 +20,15 @@ bool OutgoingQueue::append(std::string_view record) {
   bytes_.append(record);
   record_ends_.push_back(bytes_.size());
   return true;
+}
+
+std::size_t OutgoingQueue::append_record(char type, std::optional<std::string_view> sender,
+                                         std::string_view body) {
+  const std::size_t length = record_length(sender, body);
+  if (length > limit_ - std::min(limit_, unsent_size())) return 0;
+  relay::append_record(bytes_, type, sender, body);
+  record_ends_.push_back(bytes_.size());
+  return length;
 }
 
 std::size_t OutgoingQueue::mark_sent(std::size_t count) {
@@ -46,6 +58,7 @@ void OutgoingQueue::clear() {
   record_ends_.clear();
   head_ = sent_ = 0;
   if (bytes_.capacity() > KEPT_CAPACITY) bytes_.shrink_to_fit();
+  record_ends_.release_if_larger(KEPT_RECORDS);
 }
 
 // Sent bytes are dropped from the front once they are the larger part, so the buffer stays

@@ -5,10 +5,12 @@
 // a record has gone out completely (a goodbye closes the connection after its record).
 
 #include <cstddef>
-#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "relay/shared/sliding_queue.h"
 
 namespace relay {
 
@@ -23,6 +25,10 @@ class OutgoingQueue {
   // Appends one whole record; false, and nothing appended, when the unsent bytes would pass the
   // limit.
   bool append(std::string_view record);
+  // Appends the record of `type`, `sender` and `body` (wire.h) as append would, written in
+  // place; its length, or 0 when it would pass the limit.
+  std::size_t append_record(char type, std::optional<std::string_view> sender,
+                            std::string_view body);
 
   // Everything not yet sent, from the first unsent byte of the oldest record on.
   std::string_view unsent() const { return std::string_view(bytes_).substr(sent_); }
@@ -46,7 +52,7 @@ class OutgoingQueue {
   std::string bytes_;
   std::size_t head_ = 0;  // where the oldest record not completely sent begins
   std::size_t sent_ = 0;  // bytes before this have been sent
-  std::deque<std::size_t> record_ends_;  // one offset past each record not completely sent
+  SlidingQueue<std::size_t> record_ends_;  // one offset past each record not completely sent
 };
 
 }  // namespace relay

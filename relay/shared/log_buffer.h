@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
+
+#include "relay/shared/sliding_queue.h"
 
 namespace relay {
 
@@ -44,7 +45,7 @@ class LogBuffer {
   std::size_t max_bytes_;
   std::string storage_;                   // bytes from storage_start_ on are held
   std::size_t storage_start_ = 0;         // dropped bytes at the front, compacted now and then
-  std::deque<std::size_t> entry_starts_;  // offsets into storage_ of the entries held
+  SlidingQueue<std::size_t> entry_starts_;  // offsets into storage_ of the entries held
   std::uint64_t dropped_ = 0;
 };
 

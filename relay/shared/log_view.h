@@ -20,7 +20,6 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@
 #include "platform/text/byte_output.h"
 #include "relay/shared/echo_writer.h"
 #include "relay/shared/log_buffer.h"
+#include "relay/shared/sliding_queue.h"
 
 namespace relay {
 
@@ -43,6 +43,8 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
 
   // Server: rewrites `text` in place (trimmed, "*****" when empty, CR LF after) and adds it.
   void append_log_line(std::string& text);
+  // Server: adds a line that has been rewritten so already (it ends with CR LF).
+  void append_rewritten_line(std::string_view line);
   // Client: adds `text` unchanged, then CR LF.
   void append_log_text(std::string_view text);
 
@@ -108,7 +110,7 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   std::unique_ptr<EchoWriter> echo_;
   QTimer refresh_timer_;
   QElapsedTimer since_refresh_;
-  std::deque<Line> lines_;           // every line the buffer still holds
+  SlidingQueue<Line> lines_;           // every line the buffer still holds
   std::size_t shown_lines_ = 0;      // how many of them the view has taken
   std::uint64_t lines_dropped_ = 0;  // lines forgotten from the front so far
   // The selected lines, counted from the first line ever shown; none while anchor is -1.
