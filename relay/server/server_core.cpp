@@ -31,21 +31,6 @@ std::string text_of(std::string_view bytes) {
   return std::string(bytes.substr(0, measure_text(bytes)));
 }
 
-// One received chunk: the log line it becomes and the working bytes the commands read.
-struct Chunk {
-  std::string line;     // the chunk as a text, normalised for the log
-  std::string working;  // the first r bytes of that line, NUL-filled where the line is shorter
-};
-
-Chunk normalize_chunk(std::string_view received) {
-  Chunk chunk;
-  chunk.line = text_of(received);
-  normalize_log_line(chunk.line);
-  chunk.working = chunk.line.substr(0, std::min(chunk.line.size(), received.size()));
-  chunk.working.resize(received.size(), '\0');
-  return chunk;
-}
-
 // The recipient of an upload command and where its message bytes start in the working bytes.
 struct UploadTarget {
   std::string name;
@@ -54,14 +39,15 @@ struct UploadTarget {
 
 // Reads the 16 bytes after the letter as a trimmed text and cuts it at its first space. Without a
 // space the message starts after the name and one space, as the client writes its commands.
-std::optional<UploadTarget> read_upload_target(std::string_view working) {
-  std::string field = text_of(working.substr(1, NAME_FIELD_SIZE));
+// `field` is working space, kept by the caller so that no upload allocates.
+std::optional<UploadTarget> read_upload_target(std::string_view working, std::string& field) {
+  field.assign(working.substr(1, NAME_FIELD_SIZE));
   if (trim_text(field) == 0) return std::nullopt;
   const int space = find_text(1, field, " ");
   if (space > 0) field.resize(static_cast<std::size_t>(space - 1));
   UploadTarget target;
   target.message_start = std::min(field.size() + 2, working.size());
-  target.name = std::move(field);
+  target.name = field;
   return target;
 }
 
@@ -95,7 +81,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
   // is still in the table (a recipient past its limit is only marked, and closed by the pass).
   ConnectionRecord* recipient = nullptr;
   std::string recipient_name;
-  std::array<char, RECEIVE_SIZE + 1> buffer{};
+  std::array<char, RECEIVE_SIZE> buffer;  // only the bytes received are read
   std::size_t budget = READ_BUDGET;
 
   for (;;) {
@@ -104,7 +90,6 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
       if (recipient != nullptr) finish_upload(connection, *recipient, recipient_name);
       return;
     }
-    buffer.fill('\0');
     const int received =
         platform_.receive(connection.socket, std::span(buffer.data(), RECEIVE_SIZE));
     if (received == 0) {
@@ -123,9 +108,9 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
 
     const auto count = std::min(static_cast<std::size_t>(received), RECEIVE_SIZE);
     budget -= std::min(budget, count);
-    Chunk chunk = normalize_chunk(std::string_view(buffer.data(), count));
-    platform_.append_log_line(chunk.line);
-    const std::string& working = chunk.working;
+    normalize_chunk(std::string_view(buffer.data(), count));
+    platform_.append_log_line(chunk_line_);
+    const std::string& working = chunk_working_;
 
     if (recipient != nullptr) {
       queue_record(*recipient, working, std::nullopt, REC_MESSAGE);
@@ -137,42 +122,43 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
         std::string login_text = text_of(std::string_view(working).substr(1));
         const std::size_t accepted = validate_login(login_text, connection);
         if (accepted > 0) {
-          queue_record(connection, "Welcome to my world, " + login_text + "!", std::nullopt,
-                       REC_LOGIN_STATUS);
-          log_line("Logged in new user: " + login_text);
+          queue_record(connection, compose({"Welcome to my world, ", login_text, "!"}),
+                       std::nullopt, REC_LOGIN_STATUS);
+          log_line(compose({"Logged in new user: ", login_text}));
         } else {
           queue_record(connection, LOGIN_INVALID, std::nullopt, REC_SERVER_ERROR);
-          log_line("Invalid login name: " + login_text);
+          log_line(compose({"Invalid login name: ", login_text}));
         }
         return;
       }
       case CMD_GOODBYE:
-        queue_record(connection, "Goodbye, " + sender_name + ", have a nice day!", std::nullopt,
-                     REC_CONNECTION_STATUS);
-        log_line("Logged out user: " + sender_name);
+        queue_record(connection, compose({"Goodbye, ", sender_name, ", have a nice day!"}),
+                     std::nullopt, REC_CONNECTION_STATUS);
+        log_line(compose({"Logged out user: ", sender_name}));
         connection.ending_mark = ENDING_MARK_ENDING;
         return;
       case CMD_WHO:
         queue_record(connection, build_user_list(), std::nullopt, REC_SERVER_INFO);
         return;
       case CMD_UPLOAD: {
-        std::optional<UploadTarget> target = read_upload_target(working);
+        std::optional<UploadTarget> target = read_upload_target(working, upload_field_);
         if (!target) return;
         recipient = find_by_name(target->name);
         if (recipient == nullptr) {
-          const std::string error = "Recipient " + target->name + " not found - ignored";
+          const std::string& error = compose({"Recipient ", target->name, " not found - ignored"});
           queue_record(connection, error, std::nullopt, REC_SERVER_ERROR);
           log_line(error);
           return;
         }
-        log_line("Upload started: Sender: " + sender_name + ", Recipient: " + target->name);
+        log_line(
+            compose({"Upload started: Sender: ", sender_name, ", Recipient: ", target->name}));
         queue_record(*recipient, std::string_view(working).substr(target->message_start),
                      sender_name, REC_MESSAGE);
         recipient_name = std::move(target->name);
         continue;
       }
       default:
-        log_line("Received input from " + sender_name + " without command");
+        log_line(compose({"Received input from ", sender_name, " without command"}));
         return;
     }
   }
@@ -183,7 +169,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
 void ServerCore::finish_upload(ConnectionRecord& connection, const ConnectionRecord& recipient,
                                std::string_view recipient_name) {
   if (recipient.over_limit) return;
-  const std::string notice = "Forwarding data to: " + std::string(recipient_name);
+  const std::string& notice = compose({"Forwarding data to: ", recipient_name});
   queue_record(connection, notice, std::nullopt, REC_FORWARD_NOTICE);
   log_line(notice);
 }
@@ -226,7 +212,7 @@ bool ServerCore::send_queued(ConnectionRecord& connection) {
 void ServerCore::close_over_limit(ConnectionRecord& connection) {
   const std::string name = connection.login_name;
   close_connection(connection);
-  log_line("Send queue over limit - closed user: " + name);
+  log_line(compose({"Send queue over limit - closed user: ", name}));
 }
 
 void ServerCore::handle_close(ConnectionRecord& connection) {
@@ -237,7 +223,7 @@ void ServerCore::handle_close(ConnectionRecord& connection) {
 void ServerCore::close_unwatchable(ConnectionRecord& connection) {
   const std::string name = connection.login_name;
   close_connection(connection);
-  log_line("Connection could not be watched - closed user: " + name);
+  log_line(compose({"Connection could not be watched - closed user: ", name}));
 }
 
 void ServerCore::shut_down() {
@@ -266,9 +252,9 @@ void ServerCore::queue_record(ConnectionRecord& connection, std::string_view bod
   if (connection.over_limit) return;  // closed at the next pass; nothing more goes to it
   bool appended = false;
   try {
-    const std::string record = build_record(type, sender, body);
-    appended = connection.outgoing.append(record);
-    if (appended) total_unsent_ += record.size();
+    const std::size_t length = connection.outgoing.append_record(type, sender, body);
+    appended = length > 0;
+    total_unsent_ += length;
   } catch (const std::bad_alloc&) {
     return;  // a reply that cannot be stored is dropped without a word
   }
@@ -362,9 +348,25 @@ void ServerCore::forget_indexes(const ConnectionRecord& connection) {
   if (!connection.login_name.empty()) by_folded_name_.erase(folded(connection.login_name));
 }
 
-void ServerCore::log_line(std::string text) {
-  normalize_log_line(text);
-  platform_.append_log_line(text);
+void ServerCore::log_line(std::string_view text) {
+  log_text_.assign(text);
+  normalize_log_line(log_text_);
+  platform_.append_log_line(log_text_);
+}
+
+const std::string& ServerCore::compose(std::initializer_list<std::string_view> parts) {
+  composed_.clear();
+  for (std::string_view part : parts) composed_.append(part);
+  return composed_;
+}
+
+// The chunk as a text, normalised for the log, and its working bytes: the first r bytes of that
+// line, NUL-filled where the line is shorter.
+void ServerCore::normalize_chunk(std::string_view received) {
+  chunk_line_.assign(received.substr(0, measure_text(received)));
+  normalize_log_line(chunk_line_);
+  chunk_working_.assign(chunk_line_, 0, std::min(chunk_line_.size(), received.size()));
+  chunk_working_.resize(received.size(), '\0');
 }
 
 void ServerCore::report_socket_error(std::string_view label, int code) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 #include <list>
 #include <optional>
@@ -113,7 +114,10 @@ class ServerCore {
   std::size_t total_unsent() const { return total_unsent_; }
 
  private:
-  void log_line(std::string text);
+  void log_line(std::string_view text);
+  // The parts joined, in a buffer that is reused by the next call.
+  const std::string& compose(std::initializer_list<std::string_view> parts);
+  void normalize_chunk(std::string_view received);
   void report_socket_error(std::string_view label, int code);
   void drain_and_close(Socket socket);
   void forget_indexes(const ConnectionRecord& connection);
@@ -140,6 +144,13 @@ class ServerCore {
   // connections a walk of the table for each would cost more than the relaying.
   std::unordered_map<Socket, ConnectionRecord*> by_socket_;
   std::unordered_map<std::string, ConnectionRecord*> by_folded_name_;  // logged-in names only
+  // Kept from one chunk to the next, so that relaying a message allocates nothing once these
+  // have grown to the longest chunk.
+  std::string chunk_line_;     // the chunk received, as its log line
+  std::string chunk_working_;  // the bytes the commands read (handle_read)
+  std::string composed_;       // compose()
+  std::string log_text_;       // log_line()
+  std::string upload_field_;   // the recipient field of an upload
 };
 
 }  // namespace relay

@@ -36,13 +36,14 @@ std::size_t measure_text(std::string_view text) {
   return nul == std::string_view::npos ? text.size() : nul;
 }
 
+// In place: the text keeps its memory, and nothing is copied when there are no leading blanks.
 std::size_t trim_text(std::string& text) {
-  text.resize(measure_text(text));
+  std::size_t end = measure_text(text);
   std::size_t first = 0;
-  while (first < text.size() && is_leading_blank(text[first])) ++first;
-  std::size_t end = text.size();
+  while (first < end && is_leading_blank(text[first])) ++first;
   while (end > first && !is_visible(text[end - 1])) --end;
-  text = text.substr(first, end - first);
+  text.resize(end);
+  text.erase(0, first);
   return text.size();
 }
 

@@ -3,14 +3,21 @@
 namespace relay {
 
 std::string build_record(char type, std::optional<std::string_view> sender, std::string_view body) {
-  std::string record(1, type);
-  if (sender) {
-    record.append(*sender);
-    record.push_back(' ');
-  }
-  record.append(body);
-  record.resize(padded_length(record.size()), '\0');
+  std::string record;
+  append_record(record, type, sender, body);
   return record;
+}
+
+void append_record(std::string& out, char type, std::optional<std::string_view> sender,
+                   std::string_view body) {
+  const std::size_t start = out.size();
+  out.push_back(type);
+  if (sender) {
+    out.append(*sender);
+    out.push_back(' ');
+  }
+  out.append(body);
+  out.resize(start + record_length(sender, body), '\0');
 }
 
 std::string build_login_command(std::string_view name) {

@@ -54,6 +54,14 @@ constexpr std::size_t padded_length(std::size_t content) {
 // One server record: the type, then (when a sender is given, even an empty one) the sender name
 // and one space, then the body bytes (which may hold NULs), then the NUL padding.
 std::string build_record(char type, std::optional<std::string_view> sender, std::string_view body);
+// The same record appended to `out`, which keeps its memory from one record to the next.
+void append_record(std::string& out, char type, std::optional<std::string_view> sender,
+                   std::string_view body);
+// The length of that record.
+constexpr std::size_t record_length(std::optional<std::string_view> sender,
+                                    std::string_view body) {
+  return padded_length(1 + (sender ? sender->size() + 1 : 0) + body.size());
+}
 
 // The four client commands, each without any terminator.
 std::string build_login_command(std::string_view name);  // 'H' name
