@@ -30,10 +30,7 @@ ServerWindow::ServerWindow(std::uint16_t port, std::uint32_t address) {
   };
   network_ = std::make_unique<ServerNetwork>(
       *sockets_.sockets,
-      [this](std::string_view line) {
-        std::string text(line);
-        log_view_->append_log_line(text);
-      },
+      [this](std::string_view line) { log_view_->append_rewritten_line(line); },
       reports_);
 
   if (network_->start_listening(port, address)) {

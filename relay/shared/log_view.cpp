@@ -131,6 +131,11 @@ void LogView::append_log_line(std::string& text) {
   added(text);
 }
 
+void LogView::append_rewritten_line(std::string_view line) {
+  log_.append(line);
+  added(line);
+}
+
 void LogView::append_log_text(std::string_view text) {
   relay::append_log_text(log_, text);
   added(log_.text_from(log_.appended_count() - 1));
