@@ -5,9 +5,39 @@
 
 namespace platform {
 
+namespace {
+
+constexpr std::size_t SPARE_COUNT = 64;
+constexpr std::size_t SPARE_CAPACITY = 4096;
+
+}  // namespace
+
+std::vector<std::unique_ptr<InboundBytes::Held>>& InboundBytes::spares() {
+  thread_local std::vector<std::unique_ptr<Held>> kept;
+  return kept;
+}
+
+void InboundBytes::let_go() {
+  std::vector<std::unique_ptr<Held>>& kept = spares();
+  if (kept.size() < SPARE_COUNT && held_->bytes.capacity() <= SPARE_CAPACITY) {
+    held_->bytes.clear();
+    held_->used = 0;
+    kept.push_back(std::move(held_));
+  }
+  held_.reset();
+}
+
 void InboundBytes::append(const char* bytes, std::size_t count) {
   if (count == 0) return;
-  if (!held_) held_ = std::make_unique<Held>();
+  if (!held_) {
+    std::vector<std::unique_ptr<Held>>& kept = spares();
+    if (kept.empty()) {
+      held_ = std::make_unique<Held>();
+    } else {
+      held_ = std::move(kept.back());
+      kept.pop_back();
+    }
+  }
   if (held_->used > 0) {  // what was taken goes before the buffer grows
     held_->bytes.erase(0, held_->used);
     held_->used = 0;
@@ -20,7 +50,7 @@ std::size_t InboundBytes::take(char* buffer, std::size_t length) {
   if (count == 0) return 0;
   std::memcpy(buffer, held_->bytes.data() + held_->used, count);
   held_->used += count;
-  if (held_->used == held_->bytes.size()) held_.reset();
+  if (held_->used == held_->bytes.size()) let_go();
   return count;
 }
 

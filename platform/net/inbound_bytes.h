@@ -1,10 +1,13 @@
 #pragma once
 // The bytes a connection's peer has sent that its owner has not received yet, in arrival order.
-// It holds memory only while it holds bytes: an idle connection costs nothing here.
+// It holds memory only while it holds bytes: an idle connection costs nothing here. A buffer
+// that empties is kept for the next connection of the same thread that receives (a few dozen
+// small ones at most), so a busy server does not allocate and free one for every message.
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +24,9 @@ class InboundBytes {
     std::string bytes;
     std::size_t used = 0;  // the front of `bytes` already taken
   };
+  static std::vector<std::unique_ptr<Held>>& spares();
+  void let_go();
+
   std::unique_ptr<Held> held_;  // none while empty: one pointer per idle connection
 };
 

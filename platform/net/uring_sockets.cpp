@@ -17,6 +17,7 @@
 #include <deque>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -139,10 +140,17 @@ struct UringSockets::Entry {
   std::uint64_t data(std::uint64_t tag) { return reinterpret_cast<std::uintptr_t>(this) | tag; }
 };
 
+struct UringSockets::OutgoingSpares {
+  static constexpr std::size_t COUNT = 64;
+  static constexpr std::size_t CAPACITY = 16u * 1024u;
+  std::vector<std::unique_ptr<Entry::Outgoing>> kept;
+};
+
 UringSockets::UringSockets(UringEventLoop& loop, int closeLingerMs)
     : loop_(loop),
       closeLingerMs_(closeLingerMs),
-      buffers_(std::make_unique<BufferRing>(loop.ring())) {
+      buffers_(std::make_unique<BufferRing>(loop.ring())),
+      outgoingSpares_(std::make_unique<OutgoingSpares>()) {
   std::weak_ptr<int> alive = alive_;
   loop_.setCompletionHandler([this, alive](const io_uring_cqe& completion) {
     if (!alive.expired()) onCompletion(completion);
@@ -356,7 +364,7 @@ int UringSockets::send(SocketHandle socket, const char* bytes, int length) {
     return fail(EWOULDBLOCK);
   }
   const std::size_t taken = std::min(static_cast<std::size_t>(length), OUTBOUND_LIMIT - held);
-  if (!entry->out) entry->out = std::make_unique<Entry::Outgoing>();
+  if (!entry->out) takeOutgoing(*entry);
   if (entry->sendArmed) {
     entry->out->waiting.append(bytes, taken);  // `sending` is the kernel's until its completion
   } else {
@@ -504,7 +512,7 @@ void UringSockets::onSent(Entry& entry, const io_uring_cqe& completion) {
     if (entry.held() > 0) {
       armSend(entry);
     } else {
-      entry.out.reset();
+      giveBackOutgoing(entry);
     }
   }
   if (entry.closed) {
@@ -606,6 +614,29 @@ void UringSockets::finishClose(Entry& entry) {
   ::close(entry.fd);
   entry.fd = INVALID_SOCKET;
   releaseIfDone(entry);
+}
+
+void UringSockets::takeOutgoing(Entry& entry) {
+  std::vector<std::unique_ptr<Entry::Outgoing>>& kept = outgoingSpares_->kept;
+  if (kept.empty()) {
+    entry.out = std::make_unique<Entry::Outgoing>();
+    return;
+  }
+  entry.out = std::move(kept.back());
+  kept.pop_back();
+}
+
+void UringSockets::giveBackOutgoing(Entry& entry) {
+  Entry::Outgoing& out = *entry.out;
+  if (outgoingSpares_->kept.size() < OutgoingSpares::COUNT &&
+      out.sending.capacity() <= OutgoingSpares::CAPACITY &&
+      out.waiting.capacity() <= OutgoingSpares::CAPACITY) {
+    out.sending.clear();
+    out.waiting.clear();
+    out.sendOffset = 0;
+    outgoingSpares_->kept.push_back(std::move(entry.out));
+  }
+  entry.out.reset();
 }
 
 void UringSockets::releaseIfDone(Entry& entry) {

@@ -72,6 +72,7 @@ class UringSockets final : public StreamSockets {
  private:
   struct Entry;
   class BufferRing;
+  struct OutgoingSpares;
 
   int fail(int errnoValue);
   Entry* find(SocketHandle socket);
@@ -89,6 +90,10 @@ class UringSockets final : public StreamSockets {
   void reportPeerEnd(Entry& entry);
   void finishClose(Entry& entry);
   void releaseIfDone(Entry& entry);
+  // A connection's send buffers come from a few kept ones and go back there once sent, so a
+  // busy server does not allocate them for every message; an idle connection holds none.
+  void takeOutgoing(Entry& entry);
+  void giveBackOutgoing(Entry& entry);
   struct Announcement {
     SocketEventMessage message;
     std::uint64_t generation = 0;
@@ -104,6 +109,7 @@ class UringSockets final : public StreamSockets {
   UringEventLoop& loop_;
   const int closeLingerMs_;
   std::unique_ptr<BufferRing> buffers_;
+  std::unique_ptr<OutgoingSpares> outgoingSpares_;
   std::unordered_map<SocketHandle, std::unique_ptr<Entry>> entries_;
   // Closed by the owner, still waiting for the kernel to finish with them.
   std::unordered_map<Entry*, std::unique_ptr<Entry>> closing_;
