@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "single_byte_codec.h"
 
@@ -21,6 +22,28 @@ bool isControl(unsigned char byte) {
 
 bool isPlainAscii(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7F;
+}
+
+// Whether all eight bytes of `word` are plain ASCII (0x20 to 0x7E): no byte is below 0x20 and
+// none above 0x7E, each tested on all eight bytes at once.
+bool allPlainAscii(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGH = 0x8080808080808080u;
+  const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGH;
+  const std::uint64_t above = ((word + ONES * (127 - 0x7E)) | word) & HIGH;
+  return (below | above) == 0;
+}
+
+// The end of the run of plain ASCII bytes that starts at `at`.
+std::size_t plainRunEnd(std::string_view bytes, std::size_t at) {
+  std::uint64_t word;
+  while (at + sizeof word <= bytes.size()) {
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if (!allPlainAscii(word)) break;
+    at += sizeof word;
+  }
+  while (at < bytes.size() && isPlainAscii(static_cast<unsigned char>(bytes[at]))) ++at;
+  return at;
 }
 
 Spelling spell(unsigned char byte) {
@@ -52,8 +75,7 @@ void appendTerminalText(std::string& out, std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     // Log lines are mostly plain ASCII: copy such runs whole.
-    std::size_t run = at;
-    while (run < bytes.size() && isPlainAscii(static_cast<unsigned char>(bytes[run]))) ++run;
+    const std::size_t run = plainRunEnd(bytes, at);
     out.append(bytes.data() + at, run - at);
     if (run == bytes.size()) break;
     const Spelling& spelling = table[static_cast<unsigned char>(bytes[run])];

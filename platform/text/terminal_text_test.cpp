@@ -52,4 +52,20 @@ TEST(TerminalText, EveryByteIsSpelledOnItsOwnAndAppendedAfterWhatIsThere) {
   EXPECT_EQ(out, "kept " + joined);
 }
 
+// Long lines are scanned eight bytes at a time: a byte that needs spelling is found wherever it
+// stands in a word of plain text, with plain bytes on both sides of every value tried.
+TEST(TerminalText, EveryByteIsFoundAtEveryPlaceInALongLine) {
+  const std::string plain = "0123456789 abcdefghij ~!";
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const std::string shown = platform::terminalText(std::string_view(&byte, 1));
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      std::string line = plain;
+      line.insert(at, 1, byte);
+      ASSERT_EQ(platform::terminalText(line), plain.substr(0, at) + shown + plain.substr(at))
+          << "byte " << b << " at " << at;
+    }
+  }
+}
+
 }  // namespace
