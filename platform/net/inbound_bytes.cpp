@@ -7,7 +7,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t SPARE_COUNT = 64;
+// Enough for a round of receives from a thousand busy connections; at most 4 MiB in all.
+constexpr std::size_t SPARE_COUNT = 1024;
 constexpr std::size_t SPARE_CAPACITY = 4096;
 
 }  // namespace

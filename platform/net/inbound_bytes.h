@@ -1,8 +1,8 @@
 #pragma once
 // The bytes a connection's peer has sent that its owner has not received yet, in arrival order.
 // It holds memory only while it holds bytes: an idle connection costs nothing here. A buffer
-// that empties is kept for the next connection of the same thread that receives (a few dozen
-// small ones at most), so a busy server does not allocate and free one for every message.
+// that empties is kept for the next connection of the same thread that receives (up to a thousand
+// small ones), so a busy server does not allocate and free one for every message.
 
 #include <cstddef>
 #include <memory>

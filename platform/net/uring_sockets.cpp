@@ -140,9 +140,10 @@ struct UringSockets::Entry {
   std::uint64_t data(std::uint64_t tag) { return reinterpret_cast<std::uintptr_t>(this) | tag; }
 };
 
+// Enough for a round of sends to a thousand busy connections; at most 4 MiB in all.
 struct UringSockets::OutgoingSpares {
-  static constexpr std::size_t COUNT = 64;
-  static constexpr std::size_t CAPACITY = 16u * 1024u;
+  static constexpr std::size_t COUNT = 1024;
+  static constexpr std::size_t CAPACITY = 2048;
   std::vector<std::unique_ptr<Entry::Outgoing>> kept;
 };
 
@@ -159,11 +160,12 @@ UringSockets::UringSockets(UringEventLoop& loop, int closeLingerMs)
 
 UringSockets::~UringSockets() {
   loop_.setCompletionHandler({});
-  for (auto& [socket, entry] : entries_) {
+  for (const std::unique_ptr<Entry>& entry : entries_) {
+    if (!entry) continue;
     if (entry->in) {
       for (SocketHandle waiting : entry->in->accepted) ::close(waiting);
     }
-    ::close(socket);
+    ::close(entry->fd);
   }
   for (auto& [raw, entry] : closing_) {
     if (entry->fd >= 0) ::close(entry->fd);
@@ -180,13 +182,15 @@ int UringSockets::fail(int errnoValue) {
   return SOCKET_ERROR;
 }
 
-UringSockets::Entry* UringSockets::find(SocketHandle socket) {
-  const auto it = entries_.find(socket);
-  return it == entries_.end() ? nullptr : it->second.get();
+UringSockets::Entry* UringSockets::find(SocketHandle socket) const {
+  if (socket < 0 || static_cast<std::size_t>(socket) >= entries_.size()) return nullptr;
+  return entries_[static_cast<std::size_t>(socket)].get();
 }
 
 UringSockets::Entry& UringSockets::adopt(SocketHandle socket) {
-  auto& slot = entries_[socket];
+  const auto index = static_cast<std::size_t>(socket);
+  if (index >= entries_.size()) entries_.resize(index + 1);
+  std::unique_ptr<Entry>& slot = entries_[index];
   slot = std::make_unique<Entry>();
   slot->fd = socket;
   slot->generation = nextGeneration_++;
@@ -388,13 +392,11 @@ int UringSockets::shutdown(SocketHandle socket, int how) {
 }
 
 int UringSockets::close(SocketHandle socket) {
-  const auto it = entries_.find(socket);
-  if (it == entries_.end()) {
+  if (find(socket) == nullptr) {
     if (::close(socket) != 0) return fail(errno);
     return 0;
   }
-  std::unique_ptr<Entry> owned = std::move(it->second);
-  entries_.erase(it);
+  std::unique_ptr<Entry> owned = std::move(entries_[static_cast<std::size_t>(socket)]);
   Entry& entry = *owned;
   entry.closed = true;
   if (entry.in) {
@@ -428,8 +430,8 @@ int UringSockets::close(SocketHandle socket) {
 
 // An orderly end only: after a reset nothing more can be sent anyway.
 bool UringSockets::peerHasClosed(SocketHandle socket) const {
-  const auto it = entries_.find(socket);
-  return it != entries_.end() && it->second->peerEnded && it->second->peerErrno == 0;
+  const Entry* entry = find(socket);
+  return entry != nullptr && entry->peerEnded && entry->peerErrno == 0;
 }
 
 Ipv4Address UringSockets::localAddress(SocketHandle socket) {
@@ -660,10 +662,16 @@ void UringSockets::announce(Entry& entry, std::uint16_t event, int error) {
     if (endings_.size() == 1) postEndings();
     return;
   }
-  std::weak_ptr<int> alive = alive_;
-  loop_.post([this, alive, announcement] {
-    if (!alive.expired()) handOn(announcement);
+  announcements_.push_back(announcement);
+  loop_.post([self = std::weak_ptr<UringSockets*>(self_)] {
+    if (const std::shared_ptr<UringSockets*> owner = self.lock()) (*owner)->handOnOldest();
   });
+}
+
+void UringSockets::handOnOldest() {
+  const Announcement announcement = announcements_.front();
+  announcements_.pop_front();
+  handOn(announcement);
 }
 
 void UringSockets::postEndings() {

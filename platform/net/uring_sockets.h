@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "inbound_bytes.h"
 #include "stream_sockets.h"
@@ -75,7 +76,7 @@ class UringSockets final : public StreamSockets {
   struct OutgoingSpares;
 
   int fail(int errnoValue);
-  Entry* find(SocketHandle socket);
+  Entry* find(SocketHandle socket) const;
   Entry& adopt(SocketHandle socket);
   void onCompletion(const io_uring_cqe& completion);
   void onReceived(Entry& entry, const io_uring_cqe& completion);
@@ -104,16 +105,23 @@ class UringSockets final : public StreamSockets {
   void announce(Entry& entry, std::uint16_t event, int error = 0);
   void postEndings();
   void handOn(const Announcement& announcement);
+  void handOnOldest();
   void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
 
   UringEventLoop& loop_;
   const int closeLingerMs_;
   std::unique_ptr<BufferRing> buffers_;
   std::unique_ptr<OutgoingSpares> outgoingSpares_;
-  std::unordered_map<SocketHandle, std::unique_ptr<Entry>> entries_;
+  // By descriptor: the system hands out the lowest free number, so the table stays as long as
+  // the most descriptors open at once, and each lookup is one index (every event makes several).
+  std::vector<std::unique_ptr<Entry>> entries_;
   // Closed by the owner, still waiting for the kernel to finish with them.
   std::unordered_map<Entry*, std::unique_ptr<Entry>> closing_;
   std::deque<Announcement> endings_;
+  // Announcements other than ends, oldest first, each with one posted task that hands on the
+  // oldest: a task that carries only `self_` fits in the loop's queue without an allocation.
+  std::deque<Announcement> announcements_;
+  std::shared_ptr<UringSockets*> self_ = std::make_shared<UringSockets*>(this);
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
