@@ -36,9 +36,10 @@ Sockets::Sockets(EventLoop& loop) : loop_(loop) {
 
 Sockets::~Sockets() {
   loop_.setReadyHandler({});
-  for (auto& [socket, entry] : entries_) {
-    loop_.forget(socket);
-    ::close(socket);
+  for (std::size_t socket = 0; socket < entries_.size(); ++socket) {
+    if (!entries_[socket]) continue;
+    loop_.forget(static_cast<SocketHandle>(socket));
+    ::close(static_cast<SocketHandle>(socket));
   }
 }
 
@@ -47,15 +48,22 @@ int Sockets::fail(int errnoValue) {
   return SOCKET_ERROR;
 }
 
-Sockets::Entry* Sockets::find(SocketHandle socket) {
-  const auto it = entries_.find(socket);
-  return it == entries_.end() ? nullptr : &it->second;
+Sockets::Entry* Sockets::find(SocketHandle socket) const {
+  if (socket < 0 || static_cast<std::size_t>(socket) >= entries_.size()) return nullptr;
+  return entries_[static_cast<std::size_t>(socket)].get();
+}
+
+Sockets::Entry& Sockets::adopt(SocketHandle socket) {
+  const auto index = static_cast<std::size_t>(socket);
+  if (index >= entries_.size()) entries_.resize(index + 1);
+  entries_[index] = std::make_unique<Entry>();
+  return *entries_[index];
 }
 
 SocketHandle Sockets::openStream() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return fail(errno);
-  entries_[fd].generation = nextGeneration_++;
+  adopt(fd).generation = nextGeneration_++;
   return fd;
 }
 
@@ -66,7 +74,7 @@ int Sockets::selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventRe
     const int flags = ::fcntl(socket, F_GETFL);
     if (flags < 0) return fail(errno);
     if (::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return fail(errno);
-    entry = &entries_[socket];
+    entry = &adopt(socket);
     entry->generation = nextGeneration_++;
   }
   entry->mask = mask;
@@ -115,8 +123,7 @@ SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
 
   socket_calls::sendWithoutDelay(fd);
 
-  Entry& entry = entries_[fd];
-  entry = Entry{};
+  Entry& entry = adopt(fd);
   entry.generation = nextGeneration_++;
   entry.connected = true;
   if (listener != nullptr) {
@@ -196,7 +203,10 @@ int Sockets::shutdown(SocketHandle socket, int how) {
 }
 
 int Sockets::close(SocketHandle socket) {
-  if (entries_.erase(socket) > 0) loop_.forget(socket);
+  if (find(socket) != nullptr) {
+    entries_[static_cast<std::size_t>(socket)].reset();
+    loop_.forget(socket);
+  }
   if (::close(socket) != 0) return fail(errno);
   return 0;
 }
@@ -324,15 +334,19 @@ void Sockets::onConnectEnded(SocketHandle socket, Entry& entry, int error) {
 
 void Sockets::postFromSocket(SocketHandle socket, const Entry& entry, std::uint16_t event,
                              int error) {
-  std::weak_ptr<int> alive = alive_;
-  const SocketEventMessage message{socket, event, static_cast<std::uint16_t>(error)};
-  loop_.post([this, alive, generation = entry.generation, message] {
-    if (alive.expired()) return;
-    const Entry* current = find(message.socket);
-    if (current == nullptr || current->generation != generation) return;
-    const SocketEventReceiver receiver = current->receiver;  // the handler may close the socket
-    if (receiver) deliver(receiver, message);
+  reported_.push_back({{socket, event, static_cast<std::uint16_t>(error)}, entry.generation});
+  loop_.post([self = std::weak_ptr<Sockets*>(self_)] {
+    if (const std::shared_ptr<Sockets*> owner = self.lock()) (*owner)->deliverOldestReported();
   });
+}
+
+void Sockets::deliverOldestReported() {
+  const Reported reported = reported_.front();
+  reported_.pop_front();
+  const Entry* current = find(reported.message.socket);
+  if (current == nullptr || current->generation != reported.generation) return;
+  const SocketEventReceiver receiver = current->receiver;  // the handler may close the socket
+  if (receiver) deliver(receiver, reported.message);
 }
 
 void Sockets::deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message) {

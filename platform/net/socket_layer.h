@@ -16,8 +16,10 @@
 // An event that carries an error also sets lastError() to that error as it is delivered, so a
 // report made from the handler names the failure the event stands for.
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "stream_sockets.h"
@@ -53,8 +55,8 @@ class Sockets final : public StreamSockets {
   int lastError() const override { return lastError_; }
   void setLastError(int code) override { lastError_ = code; }
   bool peerHasClosed(SocketHandle socket) const override {
-    const auto it = entries_.find(socket);
-    return it != entries_.end() && it->second.peerClosed;
+    const Entry* entry = find(socket);
+    return entry != nullptr && entry->peerClosed;
   }
 
   // Queues a message of the program's own behind everything already queued.
@@ -84,7 +86,9 @@ class Sockets final : public StreamSockets {
 
   int fail(int errnoValue);
   void rearmListenerLater(SocketHandle socket, std::uint64_t generation);
-  Entry* find(SocketHandle socket);
+  Entry* find(SocketHandle socket) const;
+  Entry& adopt(SocketHandle socket);  // a new entry, in place of any the number had
+  void deliverOldestReported();
   void watchRead(SocketHandle socket, Entry& entry, bool on);
   void watchWrite(SocketHandle socket, Entry& entry, bool on);
   void onWatchRefused(SocketHandle socket, Entry& entry);
@@ -99,7 +103,17 @@ class Sockets final : public StreamSockets {
   void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
 
   EventLoop& loop_;
-  std::unordered_map<SocketHandle, Entry> entries_;
+  // By descriptor: the system hands out the lowest free number, so the table stays as long as
+  // the most descriptors open at once, and each lookup is one index (every event makes several).
+  std::vector<std::unique_ptr<Entry>> entries_;
+  // Events the sockets reported, oldest first, each with one posted task that delivers the
+  // oldest: a task that carries only `self_` fits in the loop's queue without an allocation.
+  struct Reported {
+    SocketEventMessage message;
+    std::uint64_t generation = 0;
+  };
+  std::deque<Reported> reported_;
+  std::shared_ptr<Sockets*> self_ = std::make_shared<Sockets*>(this);
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
