@@ -110,7 +110,7 @@ LogView::LogView(QWidget* parent, std::size_t max_bytes)
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   refresh_timer_.setSingleShot(true);
-  connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh);
+  connect(&refresh_timer_, &QTimer::timeout, this, &LogView::refresh_when_due);
   platform::installAccessibleTextViews();
 }
 
@@ -158,6 +158,19 @@ void LogView::index_line(std::string_view entry) {
   const auto length = static_cast<std::uint32_t>(entry.size());
   lines_.push_back({start, length});
   longest_line_ = std::max(longest_line_, length);
+}
+
+void LogView::refresh_when_due() {
+  const bool streaming = lines_.size() - shown_lines_ > static_cast<std::size_t>(visible_rows());
+  const qint64 since =
+      since_refresh_.isValid() ? since_refresh_.elapsed() : STREAMING_REFRESH_INTERVAL_MS;
+  if (streaming && since < STREAMING_REFRESH_INTERVAL_MS) {
+    flush_echo();
+    refresh_timer_.start(static_cast<int>(
+        std::min<qint64>(REFRESH_INTERVAL_MS, STREAMING_REFRESH_INTERVAL_MS - since)));
+    return;
+  }
+  refresh();
 }
 
 void LogView::refresh() {

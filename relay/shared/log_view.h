@@ -2,10 +2,11 @@
 // The relay log as the window shows it: a read-only, unwrapped, scrolling view over the log's
 // own bytes (LogBuffer). Lines go to the buffer and to the echo on standard output as they are
 // added; the view catches up on a later pass of the event loop (at most REFRESH_INTERVAL_MS
-// apart) and paints just the lines in sight, so a busy server spends nothing on lines nobody
-// looks at. The echo (EchoWriter: terminal-safe text, never blocking) is flushed with each
-// refresh (and by the writer itself once 64 KiB wait), not after every line nor at every turn of
-// a busy loop: a line reaches the terminal within one refresh interval. Save As writes the
+// apart, or STREAMING_REFRESH_INTERVAL_MS while lines stream in) and paints just the lines in
+// sight, so a busy server spends nothing on lines nobody looks at. The echo (EchoWriter:
+// terminal-safe text, never blocking) is flushed every REFRESH_INTERVAL_MS (and by the writer
+// itself once 64 KiB wait), not after every line nor at every turn of a busy loop: a line
+// reaches the terminal within one refresh interval. Save As writes the
 // buffer's bytes into a new file.
 //
 // A screen reader reads the lines the view shows (platform/desktop/accessible_text_view.h):
@@ -37,6 +38,11 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
 
  public:
   static constexpr int REFRESH_INTERVAL_MS = 40;
+  // While more than a screenful of lines comes in per interval, the view (and what a screen
+  // reader is told) catches up at most this far apart; the echo keeps REFRESH_INTERVAL_MS.
+  // Nobody reads lines at that rate, and laying them out is most of what the window costs a
+  // busy server.
+  static constexpr int STREAMING_REFRESH_INTERVAL_MS = 200;
 
   explicit LogView(QWidget* parent = nullptr, std::size_t max_bytes = LogBuffer::DEFAULT_MAX_BYTES);
   ~LogView() override;
@@ -92,6 +98,7 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   };
 
   void added(std::string_view entry);
+  void refresh_when_due();
   void flush_echo();
   void index_line(std::string_view entry);
   void update_scroll_ranges();

@@ -105,6 +105,21 @@ TEST_F(LogViewTest, WholeLinesAreSelectedWithTheMouseAndCopied) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond\nthird\nfourth");
 }
 
+// A burst of many screenfuls: the echo goes out at its own pace while the view catches up less
+// often, and the view still ends up showing every line without being asked.
+TEST_F(LogViewTest, AStreamingBurstReachesTheEchoAndThenTheViewOnItsOwn) {
+  view.set_echo(std::make_unique<FakeEchoOutput>(reader));
+  view.resize(300, 200);
+  view.refresh();  // just brought up to date: the burst comes within the streaming interval
+  constexpr int LINES = 2000;
+  for (int i = 0; i < LINES; ++i) addServerLine("line " + std::to_string(i));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.received.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.line_count() == LINES; }, 5000));
+  EXPECT_EQ(view.line_text(LINES - 1), "line 1999");
+  EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+  EXPECT_TRUE(reader.received.ends_with("line 1999\n"));
+}
+
 TEST_F(LogViewTest, BytesAreShownThroughTheSingleByteCodec) {
   view.append_log_text("\xC0\xE1\xE2 \x80");
   view.refresh();
