@@ -62,41 +62,7 @@ double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, un
   return static_cast<double>(sum);
 }
 
-// Adds a, b and c bit by bit: `high` gets the carries, `low` the sums.
-void carrySave(std::uint64_t& high, std::uint64_t& low, std::uint64_t a, std::uint64_t b,
-               std::uint64_t c) {
-  const std::uint64_t u = a ^ b;
-  high = (a & b) | (u & c);
-  low = u ^ c;
-}
-
 }  // namespace
-
-void BitCounter::addSixteen(const std::uint32_t* words) {
-  std::uint64_t pairs[8];
-  for (unsigned i = 0; i < 8; ++i) {
-    pairs[i] = words[2 * i] | (std::uint64_t{words[2 * i + 1]} << 32);
-  }
-  std::uint64_t twosA, twosB, foursA, foursB, eights;
-  carrySave(twosA, ones_, ones_, pairs[0], pairs[1]);
-  carrySave(twosB, ones_, ones_, pairs[2], pairs[3]);
-  carrySave(foursA, twos_, twos_, twosA, twosB);
-  carrySave(twosA, ones_, ones_, pairs[4], pairs[5]);
-  carrySave(twosB, ones_, ones_, pairs[6], pairs[7]);
-  carrySave(foursB, twos_, twos_, twosA, twosB);
-  carrySave(eights, fours_, fours_, foursA, foursB);
-  eights_.add(static_cast<std::uint32_t>(eights));
-  eights_.add(static_cast<std::uint32_t>(eights >> 32));
-}
-
-std::array<std::uint64_t, 32> BitCounter::counts() const {
-  std::array<std::uint64_t, 32> counts = eights_.counts();
-  for (unsigned bit = 0; bit < 32; ++bit) {
-    auto digit = [&](std::uint64_t word) { return ((word >> bit) & 1u) + ((word >> (bit + 32)) & 1u); };
-    counts[bit] = 8 * counts[bit] + digit(ones_) + 2 * digit(twos_) + 4 * digit(fours_);
-  }
-  return counts;
-}
 
 unsigned onesClassOf(std::uint8_t byte) {
   return kOnesClasses[byte];
@@ -173,28 +139,22 @@ void SequenceTally::addSlowly(std::uint32_t value) {
 }
 
 void SequenceTally::addFast(std::span<const std::uint32_t> values) {
-  std::uint32_t previous = previous_;
+  if (values.empty()) return;
   std::uint32_t high = highWord_;
   std::uint32_t low = lowWord_;
   std::uint32_t ones = onesWord_;
   std::uint32_t* highCells = highFast_.data();
   std::uint32_t* lowCells = lowFast_.data();
   std::uint32_t* onesCells = onesFast_.data();
-  // Each test takes its own pass over a block small enough to stay in the nearest cache, so
-  // that each pass keeps its words in registers.
-  std::size_t flip = 0;
-  for (; flip + 16 <= values.size(); flip += 16) {
-    std::uint32_t changes[16];
-    for (unsigned i = 0; i < 16; ++i) {
-      changes[i] = values[flip + i] ^ previous;
-      previous = values[flip + i];
-    }
-    transitionsFast_.addSixteen(changes);
+  // Each test takes its own pass, so that each pass keeps its words in registers. The first
+  // value changes from the last one of the call before; the others from values of this block.
+  transitions_.add(values[0] ^ previous_);
+  const std::size_t whole = (values.size() - 1) / BitCounter::kBlock * BitCounter::kBlock;
+  transitionsFast_.addChanges(values.data() + 1, whole);
+  for (std::size_t flip = 1 + whole; flip < values.size(); ++flip) {
+    transitions_.add(values[flip] ^ values[flip - 1]);
   }
-  for (; flip < values.size(); ++flip) {
-    transitions_.add(values[flip] ^ previous);
-    previous = values[flip];
-  }
+  previous_ = values.back();
   for (std::size_t done = 0; done < values.size();) {
     const std::size_t blockEnd =
         done + std::min<std::size_t>(values.size() - done, BitTally::kMaxPending);
@@ -208,7 +168,6 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
     }
     done = blockEnd;
   }
-  previous_ = previous;
   highWord_ = high;
   lowWord_ = low;
   onesWord_ = ones;

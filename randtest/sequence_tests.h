@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "bit_counter.h"
 #include "bit_tally.h"
 
 namespace randtest {
@@ -47,23 +48,6 @@ double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBit
 
 // Pearson's chi-square of counts that should all be equal.
 double equalCellsStatistic(std::span<const std::uint64_t> counts);
-
-// Per-bit counts of the ones in many 32-bit words, sixteen words at a time: the words go in pairs
-// into 64-bit words that a tree of carry-save adders sums bit by bit (each bit of `ones_`,
-// `twos_` and `fours_` holds one binary digit of the count at that place), so that only the
-// eights reach the byte lanes of BitTally. About a third of the work of adding each word to the
-// lanes.
-class BitCounter {
- public:
-  void addSixteen(const std::uint32_t* words);
-  std::array<std::uint64_t, 32> counts() const;
-
- private:
-  std::uint64_t ones_ = 0;
-  std::uint64_t twos_ = 0;
-  std::uint64_t fours_ = 0;
-  BitTally eights_;  // both halves of each word of eights, each counting eight
-};
 
 // One test's figures: its names, its statistic and the statistic's law.
 struct SequenceStatistic {
@@ -108,7 +92,7 @@ class SequenceTally {
 
   std::uint64_t count_ = 0;
   std::uint32_t previous_ = 0;
-  // Of each value xor the one before: sixteen at a time, the rest one by one.
+  // Of each value xor the one before: 64 at a time, the rest one by one.
   BitCounter transitionsFast_;
   BitTally transitions_;
   // The last letters of the words of each test, and the first values (for the cyclic words).
