@@ -18,6 +18,19 @@ constexpr std::array<std::uint8_t, 256> makeOnesClasses() {
 }
 constexpr std::array<std::uint8_t, 256> kOnesClasses = makeOnesClasses();
 
+// The cells of the ones test's words that can occur: five letters of three bits, each below 5.
+constexpr std::array<std::uint16_t, 3125> makeOnesWords() {
+  std::array<std::uint16_t, 3125> words{};
+  for (unsigned index = 0; index < words.size(); ++index) {
+    unsigned rest = index;
+    unsigned word = 0;
+    for (unsigned letter = 0; letter < 5; ++letter, rest /= 5) word |= (rest % 5) << (3 * letter);
+    words[index] = static_cast<std::uint16_t>(word);
+  }
+  return words;
+}
+constexpr std::array<std::uint16_t, 3125> kOnesWords = makeOnesWords();
+
 constexpr std::array<double, 16> kNibbleProbabilities = {
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16,
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16};
@@ -124,11 +137,11 @@ void SequenceTally::addSlowly(std::uint32_t value) {
   highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
   lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
   if (count_ >= 2) {
-    ++highFast_[highWord_];
-    ++lowFast_[lowWord_];
+    ++high_[highWord_];
+    ++low_[lowWord_];
   }
   onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
-  if (count_ >= 4) ++onesFast_[onesWord_];
+  if (count_ >= 4) ++ones_[onesWord_];
   orderValues_[orderFill_] = value;
   if (++orderFill_ == 5) {
     ++orders_[orderIndexOf(orderValues_)];
@@ -143,9 +156,9 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
   std::uint32_t high = highWord_;
   std::uint32_t low = lowWord_;
   std::uint32_t ones = onesWord_;
-  std::uint32_t* highCells = highFast_.data();
-  std::uint32_t* lowCells = lowFast_.data();
-  std::uint32_t* onesCells = onesFast_.data();
+  std::uint16_t* highCells = highFast_.data();
+  std::uint16_t* lowCells = lowFast_.data();
+  std::uint16_t* onesCells = onesFast_.data();
   // Each test takes its own pass, so that each pass keeps its words in registers. The first
   // value changes from the last one of the call before; the others from values of this block.
   transitions_.add(values[0] ^ previous_);
@@ -191,13 +204,17 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
 }
 
 void SequenceTally::settleCells() const {
-  auto settle = [](std::vector<std::uint32_t>& narrow, std::vector<std::uint64_t>& wide) {
+  auto settle = [](std::vector<std::uint16_t>& narrow, std::vector<std::uint64_t>& wide) {
     for (std::size_t cell = 0; cell < narrow.size(); ++cell) wide[cell] += narrow[cell];
-    std::fill(narrow.begin(), narrow.end(), 0u);
+    std::fill(narrow.begin(), narrow.end(), std::uint16_t{0});
   };
   settle(highFast_, high_);
   settle(lowFast_, low_);
-  settle(onesFast_, ones_);
+  // Of the ones test's cells only those of words of five classes (0 to 4) can count.
+  for (std::uint16_t word : kOnesWords) {
+    ones_[word] += onesFast_[word];
+    onesFast_[word] = 0;
+  }
   sinceSettled_ = 0;
 }
 

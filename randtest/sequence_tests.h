@@ -80,15 +80,17 @@ class SequenceTally {
   std::array<SequenceStatistic, kTests> statistics() const;
 
  private:
-  // The first values of a tally, one at a time, until every word has its letters.
+  // The first values of a tally, one at a time, until every word has its letters. Their words
+  // go straight into the wide counters.
   void addSlowly(std::uint32_t value);
   void addFast(std::span<const std::uint32_t> values);
   void settleCells() const;
 
   static constexpr unsigned kTripleCells = 1u << 12;
   static constexpr unsigned kOnesCells = 1u << 15;  // five letters of three bits
-  // The narrow counters are added into the wide ones before any of them can overflow.
-  static constexpr std::uint64_t kSettleEvery = std::uint64_t{1} << 28;
+  // The narrow counters, small enough to stay in the nearest cache with the values, are added
+  // into the wide ones before any of them can overflow.
+  static constexpr std::uint64_t kSettleEvery = 0xFFFF;
 
   std::uint64_t count_ = 0;
   std::uint32_t previous_ = 0;
@@ -104,7 +106,7 @@ class SequenceTally {
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
   mutable std::uint64_t sinceSettled_ = 0;
-  mutable std::vector<std::uint32_t> highFast_, lowFast_, onesFast_;
+  mutable std::vector<std::uint16_t> highFast_, lowFast_, onesFast_;
   mutable std::vector<std::uint64_t> high_, low_, ones_;
 };
 

@@ -122,6 +122,32 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
 }
 
+TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) {
+  // Every triple and every word of classes falls into one cell, far more often than a counter
+  // kept between settlings could hold; the statistics are those of the counts made here.
+  const std::vector<std::uint32_t> values(SequenceTally::kOnesMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
+  SequenceTally tally;
+  std::span<const std::uint32_t> rest(values);
+  for (std::size_t size = 5; !rest.empty(); size = size * 7 + 3) {
+    const std::size_t part = std::min(size, rest.size());
+    tally.add(rest.first(part));
+    rest = rest.subspan(part);
+  }
+  const std::vector<double> nibbles(16, 1.0 / 16);
+  const std::vector<unsigned> high(values.size(), 9), low(values.size(), 6),
+      ones(values.size(), onesClassOf(0xF6));
+  const double expected[] = {
+      serialStatistic(cyclicCounts(high, 4, 3), 4, 3, nibbles),
+      serialStatistic(cyclicCounts(low, 4, 3), 4, 3, nibbles),
+      serialStatistic(cyclicCounts(ones, 3, 5), 3, 5, kOnesClassProbabilities)};
+  const auto statistics = tally.statistics();
+  for (std::size_t test = 1; test <= 3; ++test) {
+    SCOPED_TRACE(statistics[test].key);
+    ASSERT_TRUE(statistics[test].statistic.has_value());
+    EXPECT_LT(relativeError(*statistics[test].statistic, expected[test - 1]), 1e-12);
+  }
+}
+
 TEST(RandtestSequenceTests, CorrectionForTheNumberOfPValues) {
   struct Case {
     double smallest;
