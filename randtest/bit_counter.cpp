@@ -18,24 +18,24 @@ void carrySave(Words& high, Words& low, Words a, Words b, Words c) {
 template <class Load>
 void BitCounter::addVectors(std::size_t count, Load load) {
   Words ones = ones_, twos = twos_, fours = fours_, eights = eights_;
-  for (std::size_t block = 0; block < count; block += kBlock) {
-    Words v[16];
-    for (unsigned i = 0; i < 16; ++i) v[i] = load(block + 4 * i);
-    Words twosA, twosB, foursA, foursB, eightsA, eightsB, sixteens;
+  // Adds eight vectors to the ones, twos and fours, and returns the eights they carry.
+  auto addEight = [&](const Words* v) {
+    Words twosA, twosB, foursA, foursB, carried;
     carrySave(twosA, ones, ones, v[0], v[1]);
     carrySave(twosB, ones, ones, v[2], v[3]);
     carrySave(foursA, twos, twos, twosA, twosB);
     carrySave(twosA, ones, ones, v[4], v[5]);
     carrySave(twosB, ones, ones, v[6], v[7]);
     carrySave(foursB, twos, twos, twosA, twosB);
-    carrySave(eightsA, fours, fours, foursA, foursB);
-    carrySave(twosA, ones, ones, v[8], v[9]);
-    carrySave(twosB, ones, ones, v[10], v[11]);
-    carrySave(foursA, twos, twos, twosA, twosB);
-    carrySave(twosA, ones, ones, v[12], v[13]);
-    carrySave(twosB, ones, ones, v[14], v[15]);
-    carrySave(foursB, twos, twos, twosA, twosB);
-    carrySave(eightsB, fours, fours, foursA, foursB);
+    carrySave(carried, fours, fours, foursA, foursB);
+    return carried;
+  };
+  for (std::size_t block = 0; block < count; block += kBlock) {
+    Words v[16];
+    for (unsigned i = 0; i < 16; ++i) v[i] = load(block + 4 * i);
+    const Words eightsA = addEight(v);
+    const Words eightsB = addEight(v + 8);
+    Words sixteens;
     carrySave(sixteens, eights, eights, eightsA, eightsB);
     for (unsigned lane = 0; lane < 4; ++lane) sixteens_.add(sixteens[lane]);
   }
