@@ -44,6 +44,11 @@ class BitTally {
     for (unsigned bit = 0; bit < 32; ++bit) counts_[bit] += laneValue(lanes, bit);
   }
 
+  // Adds counts kept elsewhere, bit 0 first.
+  void addCounts(const std::array<std::uint64_t, 32>& counts) {
+    for (unsigned bit = 0; bit < 32; ++bit) counts_[bit] += counts[bit];
+  }
+
   std::uint64_t count(unsigned bit) const {
     fold();
     return counts_[bit];

@@ -18,6 +18,19 @@ constexpr std::array<std::uint8_t, 256> makeOnesClasses() {
 }
 constexpr std::array<std::uint8_t, 256> kOnesClasses = makeOnesClasses();
 
+// The cells of the ones test's words that can occur: five letters of three bits, each below 5.
+constexpr std::array<std::uint16_t, 3125> makeOnesWords() {
+  std::array<std::uint16_t, 3125> words{};
+  for (unsigned index = 0; index < words.size(); ++index) {
+    unsigned rest = index;
+    unsigned word = 0;
+    for (unsigned letter = 0; letter < 5; ++letter, rest /= 5) word |= (rest % 5) << (3 * letter);
+    words[index] = static_cast<std::uint16_t>(word);
+  }
+  return words;
+}
+constexpr std::array<std::uint16_t, 3125> kOnesWords = makeOnesWords();
+
 constexpr std::array<double, 16> kNibbleProbabilities = {
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16,
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16};
@@ -62,41 +75,7 @@ double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, un
   return static_cast<double>(sum);
 }
 
-// Adds a, b and c bit by bit: `high` gets the carries, `low` the sums.
-void carrySave(std::uint64_t& high, std::uint64_t& low, std::uint64_t a, std::uint64_t b,
-               std::uint64_t c) {
-  const std::uint64_t u = a ^ b;
-  high = (a & b) | (u & c);
-  low = u ^ c;
-}
-
 }  // namespace
-
-void BitCounter::addSixteen(const std::uint32_t* words) {
-  std::uint64_t pairs[8];
-  for (unsigned i = 0; i < 8; ++i) {
-    pairs[i] = words[2 * i] | (std::uint64_t{words[2 * i + 1]} << 32);
-  }
-  std::uint64_t twosA, twosB, foursA, foursB, eights;
-  carrySave(twosA, ones_, ones_, pairs[0], pairs[1]);
-  carrySave(twosB, ones_, ones_, pairs[2], pairs[3]);
-  carrySave(foursA, twos_, twos_, twosA, twosB);
-  carrySave(twosA, ones_, ones_, pairs[4], pairs[5]);
-  carrySave(twosB, ones_, ones_, pairs[6], pairs[7]);
-  carrySave(foursB, twos_, twos_, twosA, twosB);
-  carrySave(eights, fours_, fours_, foursA, foursB);
-  eights_.add(static_cast<std::uint32_t>(eights));
-  eights_.add(static_cast<std::uint32_t>(eights >> 32));
-}
-
-std::array<std::uint64_t, 32> BitCounter::counts() const {
-  std::array<std::uint64_t, 32> counts = eights_.counts();
-  for (unsigned bit = 0; bit < 32; ++bit) {
-    auto digit = [&](std::uint64_t word) { return ((word >> bit) & 1u) + ((word >> (bit + 32)) & 1u); };
-    counts[bit] = 8 * counts[bit] + digit(ones_) + 2 * digit(twos_) + 4 * digit(fours_);
-  }
-  return counts;
-}
 
 unsigned onesClassOf(std::uint8_t byte) {
   return kOnesClasses[byte];
@@ -158,11 +137,11 @@ void SequenceTally::addSlowly(std::uint32_t value) {
   highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
   lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
   if (count_ >= 2) {
-    ++highFast_[highWord_];
-    ++lowFast_[lowWord_];
+    ++high_[highWord_];
+    ++low_[lowWord_];
   }
   onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
-  if (count_ >= 4) ++onesFast_[onesWord_];
+  if (count_ >= 4) ++ones_[onesWord_];
   orderValues_[orderFill_] = value;
   if (++orderFill_ == 5) {
     ++orders_[orderIndexOf(orderValues_)];
@@ -173,28 +152,22 @@ void SequenceTally::addSlowly(std::uint32_t value) {
 }
 
 void SequenceTally::addFast(std::span<const std::uint32_t> values) {
-  std::uint32_t previous = previous_;
+  if (values.empty()) return;
   std::uint32_t high = highWord_;
   std::uint32_t low = lowWord_;
   std::uint32_t ones = onesWord_;
-  std::uint32_t* highCells = highFast_.data();
-  std::uint32_t* lowCells = lowFast_.data();
-  std::uint32_t* onesCells = onesFast_.data();
-  // Each test takes its own pass over a block small enough to stay in the nearest cache, so
-  // that each pass keeps its words in registers.
-  std::size_t flip = 0;
-  for (; flip + 16 <= values.size(); flip += 16) {
-    std::uint32_t changes[16];
-    for (unsigned i = 0; i < 16; ++i) {
-      changes[i] = values[flip + i] ^ previous;
-      previous = values[flip + i];
-    }
-    transitionsFast_.addSixteen(changes);
+  std::uint16_t* highCells = highFast_.data();
+  std::uint16_t* lowCells = lowFast_.data();
+  std::uint16_t* onesCells = onesFast_.data();
+  // Each test takes its own pass, so that each pass keeps its words in registers. The first
+  // value changes from the last one of the call before; the others from values of this block.
+  transitions_.add(values[0] ^ previous_);
+  const std::size_t whole = (values.size() - 1) / BitCounter::kBlock * BitCounter::kBlock;
+  transitionsFast_.addChanges(values.data() + 1, whole);
+  for (std::size_t flip = 1 + whole; flip < values.size(); ++flip) {
+    transitions_.add(values[flip] ^ values[flip - 1]);
   }
-  for (; flip < values.size(); ++flip) {
-    transitions_.add(values[flip] ^ previous);
-    previous = values[flip];
-  }
+  previous_ = values.back();
   for (std::size_t done = 0; done < values.size();) {
     const std::size_t blockEnd =
         done + std::min<std::size_t>(values.size() - done, BitTally::kMaxPending);
@@ -208,7 +181,6 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
     }
     done = blockEnd;
   }
-  previous_ = previous;
   highWord_ = high;
   lowWord_ = low;
   onesWord_ = ones;
@@ -232,13 +204,17 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
 }
 
 void SequenceTally::settleCells() const {
-  auto settle = [](std::vector<std::uint32_t>& narrow, std::vector<std::uint64_t>& wide) {
+  auto settle = [](std::vector<std::uint16_t>& narrow, std::vector<std::uint64_t>& wide) {
     for (std::size_t cell = 0; cell < narrow.size(); ++cell) wide[cell] += narrow[cell];
-    std::fill(narrow.begin(), narrow.end(), 0u);
+    std::fill(narrow.begin(), narrow.end(), std::uint16_t{0});
   };
   settle(highFast_, high_);
   settle(lowFast_, low_);
-  settle(onesFast_, ones_);
+  // Of the ones test's cells only those of words of five classes (0 to 4) can count.
+  for (std::uint16_t word : kOnesWords) {
+    ones_[word] += onesFast_[word];
+    onesFast_[word] = 0;
+  }
   sinceSettled_ = 0;
 }
 

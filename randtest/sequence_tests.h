@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "bit_counter.h"
 #include "bit_tally.h"
 
 namespace randtest {
@@ -48,23 +49,6 @@ double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBit
 // Pearson's chi-square of counts that should all be equal.
 double equalCellsStatistic(std::span<const std::uint64_t> counts);
 
-// Per-bit counts of the ones in many 32-bit words, sixteen words at a time: the words go in pairs
-// into 64-bit words that a tree of carry-save adders sums bit by bit (each bit of `ones_`,
-// `twos_` and `fours_` holds one binary digit of the count at that place), so that only the
-// eights reach the byte lanes of BitTally. About a third of the work of adding each word to the
-// lanes.
-class BitCounter {
- public:
-  void addSixteen(const std::uint32_t* words);
-  std::array<std::uint64_t, 32> counts() const;
-
- private:
-  std::uint64_t ones_ = 0;
-  std::uint64_t twos_ = 0;
-  std::uint64_t fours_ = 0;
-  BitTally eights_;  // both halves of each word of eights, each counting eight
-};
-
 // One test's figures: its names, its statistic and the statistic's law.
 struct SequenceStatistic {
   const char* key = "";   // as the run prints it: p-KEY
@@ -96,19 +80,21 @@ class SequenceTally {
   std::array<SequenceStatistic, kTests> statistics() const;
 
  private:
-  // The first values of a tally, one at a time, until every word has its letters.
+  // The first values of a tally, one at a time, until every word has its letters. Their words
+  // go straight into the wide counters.
   void addSlowly(std::uint32_t value);
   void addFast(std::span<const std::uint32_t> values);
   void settleCells() const;
 
   static constexpr unsigned kTripleCells = 1u << 12;
   static constexpr unsigned kOnesCells = 1u << 15;  // five letters of three bits
-  // The narrow counters are added into the wide ones before any of them can overflow.
-  static constexpr std::uint64_t kSettleEvery = std::uint64_t{1} << 28;
+  // The narrow counters, small enough to stay in the nearest cache with the values, are added
+  // into the wide ones before any of them can overflow.
+  static constexpr std::uint64_t kSettleEvery = 0xFFFF;
 
   std::uint64_t count_ = 0;
   std::uint32_t previous_ = 0;
-  // Of each value xor the one before: sixteen at a time, the rest one by one.
+  // Of each value xor the one before: 64 at a time, the rest one by one.
   BitCounter transitionsFast_;
   BitTally transitions_;
   // The last letters of the words of each test, and the first values (for the cyclic words).
@@ -120,7 +106,7 @@ class SequenceTally {
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
   mutable std::uint64_t sinceSettled_ = 0;
-  mutable std::vector<std::uint32_t> highFast_, lowFast_, onesFast_;
+  mutable std::vector<std::uint16_t> highFast_, lowFast_, onesFast_;
   mutable std::vector<std::uint64_t> high_, low_, ones_;
 };
 

@@ -92,18 +92,24 @@ std::vector<std::uint32_t> fixedValues(std::size_t count, std::uint32_t seed) {
   return values;
 }
 
+// Adds `values` to `tally` in blocks of `first` values, then each block `factor` times the one
+// before plus one, so that words and blocks of five run across the calls.
+void addInGrowingBlocks(SequenceTally& tally, std::span<const std::uint32_t> values,
+                        std::size_t first, std::size_t factor) {
+  for (std::size_t size = first; !values.empty(); size = size * factor + 1) {
+    const std::size_t part = std::min(size, values.size());
+    tally.add(values.first(part));
+    values = values.subspan(part);
+  }
+}
+
 TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputation) {
   // The five statistics of 2^18 values, worked out by a separate program straight from the
   // values (words read cyclically, the orders in blocks of five from the first value). The
   // values go in by blocks of uneven sizes, so words and blocks of five run across the calls.
   const std::vector<std::uint32_t> values = fixedValues(262144, 7);
   SequenceTally tally;
-  std::span<const std::uint32_t> rest(values);
-  for (std::size_t size = 1; !rest.empty(); size = size * 3 + 1) {
-    const std::size_t part = std::min(size, rest.size());
-    tally.add(rest.first(part));
-    rest = rest.subspan(part);
-  }
+  addInGrowingBlocks(tally, values, 1, 3);
   const double expected[] = {41.518011161846779, 3783.732421875, 3816.126953125,
                              2496.4613884950427, 124.87708857862211};
   const double degrees[] = {32, 3840, 3840, 2500, 119};
@@ -120,6 +126,27 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
   tally.add(std::span(values).first(SequenceTally::kOnesMinValues - 1));
   EXPECT_TRUE(tally.statistics()[0].statistic.has_value());
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
+}
+
+TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) {
+  // Every triple and every word of classes falls into one cell, far more often than a counter
+  // kept between settlings could hold; the statistics are those of the counts made here.
+  const std::vector<std::uint32_t> values(SequenceTally::kOnesMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
+  SequenceTally tally;
+  addInGrowingBlocks(tally, values, 5, 7);
+  const std::vector<double> nibbles(16, 1.0 / 16);
+  const std::vector<unsigned> high(values.size(), 9), low(values.size(), 6),
+      ones(values.size(), onesClassOf(0xF6));
+  const double expected[] = {
+      serialStatistic(cyclicCounts(high, 4, 3), 4, 3, nibbles),
+      serialStatistic(cyclicCounts(low, 4, 3), 4, 3, nibbles),
+      serialStatistic(cyclicCounts(ones, 3, 5), 3, 5, kOnesClassProbabilities)};
+  const auto statistics = tally.statistics();
+  for (std::size_t test = 1; test <= 3; ++test) {
+    SCOPED_TRACE(statistics[test].key);
+    ASSERT_TRUE(statistics[test].statistic.has_value());
+    EXPECT_LT(relativeError(*statistics[test].statistic, expected[test - 1]), 1e-12);
+  }
 }
 
 TEST(RandtestSequenceTests, CorrectionForTheNumberOfPValues) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bit_counter.h"
 #include "initial_value.h"
 
 // Side inputs of Generators 1 to 4. The generators were first run with whatever the event
@@ -69,15 +70,8 @@ void Tester::countInput(std::size_t count) {
   TesterState& s = state_;
   const std::uint32_t* values = sequence_.room();
   std::uint64_t repeats = 0;
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t blockEnd = done + std::min<std::size_t>(count - done, BitTally::kMaxPending);
-    BitTally::Lanes lanes{};
-    for (; done < blockEnd; ++done) {
-      BitTally::addTo(lanes, values[done]);
-      repeats += values[done] == s.comparisonWord ? 1u : 0u;
-    }
-    s.bitCounts.merge(lanes);
-  }
+  for (std::size_t i = 0; i < count; ++i) repeats += values[i] == s.comparisonWord ? 1u : 0u;
+  countBits({values, count}, s.bitCounts);
   if (count == 0) return;
   s.currentValue = values[count - 1];
   s.valueCount += count;
@@ -170,10 +164,12 @@ StepError Tester::runCycles(int index, unsigned cycles, std::uint32_t* values) {
 }
 
 // Steps and counts `cycles` values with the words of the state held in locals, and stops early
-// only when a Generator 1 step fails. The bits are counted in lanes that are folded into the
-// tallies after every block of BitTally::kMaxPending values.
+// only when a Generator 1 step fails. The bits of each block of values are counted together
+// once the block is written.
 template <int Index, Tester::CycleOutput Output>
 StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
+  // As many as the tests of successive values always have room for.
+  constexpr unsigned kCycleBlock = SequenceAnalysis::kMinRoom;
   TesterState& s = state_;
   common::RandomSource random = random_;
   std::uint32_t current = s.currentValue;
@@ -186,8 +182,7 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   StepError error = StepError::None;
 
   while (counted < cycles && error == StepError::None) {
-    const unsigned blockEnd = counted + std::min(cycles - counted, BitTally::kMaxPending);
-    BitTally::Lanes lanes{};
+    const unsigned blockEnd = counted + std::min(cycles - counted, kCycleBlock);
     // Each value goes to `values` when storing, else to the tests of successive values.
     const unsigned blockStart = counted;
     std::uint32_t* out = Output == CycleOutput::Store ? values + blockStart : sequence_.room();
@@ -211,7 +206,6 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
       current = step.value;
       lastWord = step.word;
       repeats += current == comparisonWord ? 1u : 0u;
-      BitTally::addTo(lanes, current);
       out[counted - blockStart] = current;
       if constexpr (Output == CycleOutput::Plot) {
         const ScatterPoint point = scatterPointOf(current);
@@ -219,7 +213,7 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
         lastWord = point.colourWord();
       }
     }
-    s.bitCounts.merge(lanes);
+    countBits({out, counted - blockStart}, s.bitCounts);
     if constexpr (Output != CycleOutput::Store) sequence_.commit(counted - blockStart);
   }
 

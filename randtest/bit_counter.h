@@ -1,0 +1,41 @@
+#pragma once
+// Per-bit counts of the ones in many 32-bit words, 64 words at a time: the words go four side by
+// side into vectors that a tree of carry-save adders sums bit by bit (each bit of `ones_` to
+// `eights_` holds one binary digit of the count at that place), so that only the sixteens reach
+// the byte lanes of BitTally. A small part of the work of adding each word to the lanes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "bit_tally.h"
+
+namespace randtest {
+
+class BitCounter {
+ public:
+  static constexpr std::size_t kBlock = 64;
+
+  // Counts the bits of `count` words, a multiple of kBlock.
+  void add(const std::uint32_t* words, std::size_t count);
+  // Counts the bits that change from each word to the next: those of words[i - 1] ^ words[i]
+  // for i below `count`, a multiple of kBlock. words[-1] is read.
+  void addChanges(const std::uint32_t* words, std::size_t count);
+  std::array<std::uint64_t, 32> counts() const;
+
+ private:
+  // Four words side by side; the compiler turns operations on them into vector instructions
+  // where the machine has them.
+  using Words = std::uint32_t __attribute__((vector_size(16)));
+  template <class Load>
+  void addVectors(std::size_t count, Load load);
+
+  Words ones_{}, twos_{}, fours_{}, eights_{};
+  BitTally sixteens_;  // each word of each vector of sixteens, counting sixteen
+};
+
+// Adds the bits of every word of `words` to `tally`.
+void countBits(std::span<const std::uint32_t> words, BitTally& tally);
+
+}  // namespace randtest
