@@ -335,8 +335,8 @@ void Sockets::onConnectEnded(SocketHandle socket, Entry& entry, int error) {
 void Sockets::postFromSocket(SocketHandle socket, const Entry& entry, std::uint16_t event,
                              int error) {
   reported_.push_back({{socket, event, static_cast<std::uint16_t>(error)}, entry.generation});
-  loop_.post([self = std::weak_ptr<Sockets*>(self_)] {
-    if (const std::shared_ptr<Sockets*> owner = self.lock()) (*owner)->deliverOldestReported();
+  loop_.post([self = std::weak_ptr<Sockets* const>(self_)] {
+    if (const auto owner = self.lock()) (*owner)->deliverOldestReported();
   });
 }
 

@@ -113,10 +113,12 @@ class Sockets final : public StreamSockets {
     std::uint64_t generation = 0;
   };
   std::deque<Reported> reported_;
-  std::shared_ptr<Sockets*> self_ = std::make_shared<Sockets*>(this);
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // This object, alive exactly as long as alive_ (it shares its count).
+  Sockets* const self_pointer_ = this;
+  const std::shared_ptr<Sockets* const> self_{alive_, &self_pointer_};
 };
 
 }  // namespace platform

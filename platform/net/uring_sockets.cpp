@@ -663,8 +663,8 @@ void UringSockets::announce(Entry& entry, std::uint16_t event, int error) {
     return;
   }
   announcements_.push_back(announcement);
-  loop_.post([self = std::weak_ptr<UringSockets*>(self_)] {
-    if (const std::shared_ptr<UringSockets*> owner = self.lock()) (*owner)->handOnOldest();
+  loop_.post([self = std::weak_ptr<UringSockets* const>(self_)] {
+    if (const auto owner = self.lock()) (*owner)->handOnOldest();
   });
 }
 

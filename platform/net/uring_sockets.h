@@ -121,10 +121,12 @@ class UringSockets final : public StreamSockets {
   // Announcements other than ends, oldest first, each with one posted task that hands on the
   // oldest: a task that carries only `self_` fits in the loop's queue without an allocation.
   std::deque<Announcement> announcements_;
-  std::shared_ptr<UringSockets*> self_ = std::make_shared<UringSockets*>(this);
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // This object, alive exactly as long as alive_ (it shares its count).
+  UringSockets* const self_pointer_ = this;
+  const std::shared_ptr<UringSockets* const> self_{alive_, &self_pointer_};
 };
 
 }  // namespace platform
