@@ -170,9 +170,15 @@ int Sockets::receive(SocketHandle socket, char* buffer, int length) {
       } else {
         entry->readAhead.clear();
         entry->readAheadUsed = 0;
+        entry->nextReceiveWouldBlock = entry->readAheadDrained;
         armRead(socket, *entry);
       }
       return static_cast<int>(count);
+    }
+    if (entry->nextReceiveWouldBlock) {
+      entry->nextReceiveWouldBlock = false;
+      lastError_ = WSAEWOULDBLOCK;
+      return SOCKET_ERROR;
     }
   }
   // The end of the stream is final: saying so again needs no system call, which a server closing
@@ -288,6 +294,9 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   }
   // Read ahead to tell waiting bytes from the peer's close; the owner gets the bytes from the
   // next receive, so nothing is lost, and one system call does the work of a peek and a read.
+  // Readable again: bytes may wait beyond what the last read-ahead took.
+  entry.nextReceiveWouldBlock = false;
+  entry.readAheadDrained = false;
   // Still announced (bytes or a close the owner has not acted on): wait for the owner.
   if (!entry.readAhead.empty() || entry.closeReported) {
     watchRead(socket, entry, false);
@@ -299,6 +308,7 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
   if (count > 0) {
     entry.readAhead.assign(bytes, static_cast<std::size_t>(count));
     entry.readAheadUsed = 0;
+    entry.readAheadDrained = static_cast<std::size_t>(count) < sizeof bytes;
     if (entry.mask & FD_READ) postFromSocket(socket, entry, FD_READ, 0);
     return;
   }

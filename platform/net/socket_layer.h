@@ -79,6 +79,11 @@ class Sockets final : public StreamSockets {
     // from the peer's close), handed to the owner by the next receive calls.
     std::string readAhead;
     std::size_t readAheadUsed = 0;
+    // The read-ahead took fewer bytes than it could, so the socket was empty then: the receive
+    // after its last byte says would-block without asking the system, unless the loop has found
+    // the socket readable since (the watch stays on, so later bytes are announced as usual).
+    bool readAheadDrained = false;
+    bool nextReceiveWouldBlock = false;
   };
 
   // How long a listener rests after an accept failed for lack of descriptors or memory.

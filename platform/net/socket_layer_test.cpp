@@ -411,6 +411,32 @@ TEST_P(SocketLayerTest, BytesArrivingAfterTheReadAheadReachTheNextReceive) {
   EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
 }
 
+// Bytes that arrive while the owner is still taking an announcement (the loop has not looked
+// since) may end that receive or come with the next announcement, but they always come: an
+// owner that reads to would-block and then waits for FD_READ gets every byte in order.
+TEST_P(SocketLayerTest, BytesArrivingWhileTheOwnerReadsAreAnnouncedIfNotReceived) {
+  connectPair();
+  ASSERT_EQ(sockets.send(client, "abc", 3), 3);
+  ASSERT_TRUE(waitFor(server, FD_READ));
+  char buffer[1024] = {};
+  std::string got;
+  int count = sockets.receive(server, buffer, sizeof buffer);
+  ASSERT_GT(count, 0);
+  got.append(buffer, static_cast<std::size_t>(count));
+  ASSERT_EQ(sockets.send(client, "def", 3), 3);  // the loop does not run before the next receive
+  while ((count = sockets.receive(server, buffer, sizeof buffer)) > 0) {
+    got.append(buffer, static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(sockets.lastError(), WSAEWOULDBLOCK);
+  if (got.size() < 6) {
+    ASSERT_TRUE(waitFor(server, FD_READ, 2));
+    while ((count = sockets.receive(server, buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  EXPECT_EQ(got, "abcdef");
+}
+
 // A connection the loop refuses to watch (the system's limit on watches) is told to its owner
 // as a close with WATCH_REFUSED, once and with nothing before it, so the owner can close it
 // instead of keeping a socket that is never read.
