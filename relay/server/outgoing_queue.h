@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "relay/shared/sliding_queue.h"
+#include "common/sliding_queue.h"
 
 namespace relay {
 
@@ -52,7 +52,7 @@ class OutgoingQueue {
   std::string bytes_;
   std::size_t head_ = 0;  // where the oldest record not completely sent begins
   std::size_t sent_ = 0;  // bytes before this have been sent
-  SlidingQueue<std::size_t> record_ends_;  // one offset past each record not completely sent
+  common::SlidingQueue<std::size_t> record_ends_;  // one offset past each record not completely sent
 };
 
 }  // namespace relay

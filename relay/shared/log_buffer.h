@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "relay/shared/sliding_queue.h"
+#include "common/sliding_queue.h"
 
 namespace relay {
 
@@ -45,7 +45,7 @@ class LogBuffer {
   std::size_t max_bytes_;
   std::string storage_;                   // bytes from storage_start_ on are held
   std::size_t storage_start_ = 0;         // dropped bytes at the front, compacted now and then
-  SlidingQueue<std::size_t> entry_starts_;  // offsets into storage_ of the entries held
+  common::SlidingQueue<std::size_t> entry_starts_;  // offsets into storage_ of the entries held
   std::uint64_t dropped_ = 0;
 };
 

@@ -29,7 +29,7 @@
 #include "platform/text/byte_output.h"
 #include "relay/shared/echo_writer.h"
 #include "relay/shared/log_buffer.h"
-#include "relay/shared/sliding_queue.h"
+#include "common/sliding_queue.h"
 
 namespace relay {
 
@@ -117,7 +117,7 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   std::unique_ptr<EchoWriter> echo_;
   QTimer refresh_timer_;
   QElapsedTimer since_refresh_;
-  SlidingQueue<Line> lines_;           // every line the buffer still holds
+  common::SlidingQueue<Line> lines_;           // every line the buffer still holds
   std::size_t shown_lines_ = 0;      // how many of them the view has taken
   std::uint64_t lines_dropped_ = 0;  // lines forgotten from the front so far
   // The selected lines, counted from the first line ever shown; none while anchor is -1.

@@ -6,13 +6,12 @@ add_library(relay_shared STATIC
   error_reports.cpp
   log_buffer.cpp
   log_file.cpp
-  echo_writer.cpp
-  sliding_queue.h)
+  echo_writer.cpp)
 target_include_directories(relay_shared PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(relay_shared PROPERTIES AUTOMOC OFF)
 
 kit_add_test(NAME relay_shared_test
   SOURCES wire_test.cpp text_helpers_test.cpp error_reports_test.cpp log_buffer_test.cpp
-          log_file_test.cpp echo_writer_test.cpp sliding_queue_test.cpp
+          log_file_test.cpp echo_writer_test.cpp
   LIBS relay_shared)
 set_target_properties(relay_shared_test PROPERTIES AUTOMOC OFF)

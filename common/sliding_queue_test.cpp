@@ -1,10 +1,10 @@
-#include "relay/shared/sliding_queue.h"
+#include "common/sliding_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
-namespace relay {
+namespace common {
 namespace {
 
 // Against std::deque through a pattern of pushes and pops that crosses every compaction point:
@@ -46,4 +46,4 @@ TEST(SlidingQueue, EmptiesAndReleasesOnlyALargeBlock) {
 }
 
 }  // namespace
-}  // namespace relay
+}  // namespace common

@@ -7,9 +7,10 @@
 // so each item is moved at most once on average.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
-namespace relay {
+namespace common {
 
 template <typename T>
 class SlidingQueue {
@@ -18,6 +19,7 @@ class SlidingQueue {
   using const_iterator = typename std::vector<T>::const_iterator;
 
   void push_back(const T& item) { items_.push_back(item); }
+  void push_back(T&& item) { items_.push_back(std::move(item)); }
   void pop_front() {
     if (++head_ == items_.size()) {
       clear();
@@ -54,4 +56,4 @@ class SlidingQueue {
   std::size_t head_ = 0;  // items before this have been taken
 };
 
-}  // namespace relay
+}  // namespace common
