@@ -5,7 +5,8 @@
 // Qt's loop for each one costs more than the task.
 
 #include <QObject>
-#include <deque>
+
+#include "common/sliding_queue.h"
 
 #include "socket_event_loop.h"
 
@@ -28,7 +29,7 @@ class PostedTasks {
   void schedule();
 
   QObject context_;
-  std::deque<EventLoop::Task> queue_;
+  common::SlidingQueue<EventLoop::Task> queue_;  // allocates nothing once grown
   bool scheduled_ = false;
   int held_ = 0;
 };

@@ -222,10 +222,16 @@ Ipv4Address Sockets::localAddress(SocketHandle socket) {
 }
 
 void Sockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message) {
-  std::weak_ptr<int> alive = alive_;
-  loop_.post([this, alive, receiver = std::move(receiver), message] {
-    if (!alive.expired()) deliver(receiver, message);
+  posted_.push_back({std::move(receiver), message});
+  loop_.post([self = self_.handle()] {
+    if (Sockets* owner = self.get()) owner->deliverOldestPosted();
   });
+}
+
+void Sockets::deliverOldestPosted() {
+  const Posted posted = std::move(posted_.front());
+  posted_.pop_front();
+  deliver(posted.receiver, posted.message);
 }
 
 void Sockets::watchRead(SocketHandle socket, Entry& entry, bool on) {
@@ -345,8 +351,8 @@ void Sockets::onConnectEnded(SocketHandle socket, Entry& entry, int error) {
 void Sockets::postFromSocket(SocketHandle socket, const Entry& entry, std::uint16_t event,
                              int error) {
   reported_.push_back({{socket, event, static_cast<std::uint16_t>(error)}, entry.generation});
-  loop_.post([self = std::weak_ptr<Sockets* const>(self_)] {
-    if (const auto owner = self.lock()) (*owner)->deliverOldestReported();
+  loop_.post([self = self_.handle()] {
+    if (Sockets* owner = self.get()) owner->deliverOldestReported();
   });
 }
 

@@ -16,12 +16,13 @@
 // An event that carries an error also sets lastError() to that error as it is delivered, so a
 // report made from the handler names the failure the event stands for.
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 #include <unordered_map>
 
+#include "common/sliding_queue.h"
+#include "live_handle.h"
 #include "stream_sockets.h"
 
 namespace platform {
@@ -94,6 +95,7 @@ class Sockets final : public StreamSockets {
   Entry* find(SocketHandle socket) const;
   Entry& adopt(SocketHandle socket);  // a new entry, in place of any the number had
   void deliverOldestReported();
+  void deliverOldestPosted();
   void watchRead(SocketHandle socket, Entry& entry, bool on);
   void watchWrite(SocketHandle socket, Entry& entry, bool on);
   void onWatchRefused(SocketHandle socket, Entry& entry);
@@ -111,19 +113,23 @@ class Sockets final : public StreamSockets {
   // By descriptor: the system hands out the lowest free number, so the table stays as long as
   // the most descriptors open at once, and each lookup is one index (every event makes several).
   std::vector<std::unique_ptr<Entry>> entries_;
-  // Events the sockets reported, oldest first, each with one posted task that delivers the
-  // oldest: a task that carries only `self_` fits in the loop's queue without an allocation.
+  // Events the sockets reported and events the owner posted, oldest first, each with one
+  // posted task that delivers the oldest of its queue: the task carries only a handle, which
+  // fits in the loop's queue without an allocation.
   struct Reported {
     SocketEventMessage message;
     std::uint64_t generation = 0;
   };
-  std::deque<Reported> reported_;
+  common::SlidingQueue<Reported> reported_;
+  struct Posted {
+    SocketEventReceiver receiver;
+    SocketEventMessage message;
+  };
+  common::SlidingQueue<Posted> posted_;
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // This object, alive exactly as long as alive_ (it shares its count).
-  Sockets* const self_pointer_ = this;
-  const std::shared_ptr<Sockets* const> self_{alive_, &self_pointer_};
+  const LiveRegistration<Sockets> self_{this};
 };
 
 }  // namespace platform

@@ -320,6 +320,20 @@ TEST_P(SocketLayerTest, EventsOfAClosedSocketAreNotDelivered) {
   EXPECT_EQ(countOf(server, FD_READ), readsBefore);
 }
 
+// A layer that is gone before its loop runs what it posted hands nothing to anyone.
+TEST_P(SocketLayerTest, EventsPostedByALayerThatIsGoneAreDropped) {
+  Backend other(GetParam());
+  int delivered = 0;
+  other.sockets->postEvent([&delivered](const SocketEventMessage&) { ++delivered; },
+                           {7, FD_WRITE, 0});
+  EventLoop& loop = other.sockets->loop();
+  other.sockets.reset();
+  bool ranAfter = false;
+  loop.post([&ranAfter] { ranAfter = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ranAfter; }, 1000));
+  EXPECT_EQ(delivered, 0);
+}
+
 TEST_P(SocketLayerTest, PostedEventsWaitBehindEverythingQueued) {
   std::vector<int> order;
   const auto note = [&order](const SocketEventMessage& m) { order.push_back(m.event); };

@@ -439,10 +439,16 @@ Ipv4Address UringSockets::localAddress(SocketHandle socket) {
 }
 
 void UringSockets::postEvent(SocketEventReceiver receiver, SocketEventMessage message) {
-  std::weak_ptr<int> alive = alive_;
-  loop_.post([this, alive, receiver = std::move(receiver), message] {
-    if (!alive.expired()) deliver(receiver, message);
+  posted_.push_back({std::move(receiver), message});
+  loop_.post([self = self_.handle()] {
+    if (UringSockets* owner = self.get()) owner->deliverOldestPosted();
   });
+}
+
+void UringSockets::deliverOldestPosted() {
+  const Posted posted = std::move(posted_.front());
+  posted_.pop_front();
+  deliver(posted.receiver, posted.message);
 }
 
 void UringSockets::onCompletion(const io_uring_cqe& completion) {
@@ -663,8 +669,8 @@ void UringSockets::announce(Entry& entry, std::uint16_t event, int error) {
     return;
   }
   announcements_.push_back(announcement);
-  loop_.post([self = std::weak_ptr<UringSockets* const>(self_)] {
-    if (const auto owner = self.lock()) (*owner)->handOnOldest();
+  loop_.post([self = self_.handle()] {
+    if (UringSockets* owner = self.get()) owner->handOnOldest();
   });
 }
 

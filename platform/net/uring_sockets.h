@@ -22,7 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/sliding_queue.h"
 #include "inbound_bytes.h"
+#include "live_handle.h"
 #include "stream_sockets.h"
 #include "uring_event_loop.h"
 
@@ -106,6 +108,7 @@ class UringSockets final : public StreamSockets {
   void postEndings();
   void handOn(const Announcement& announcement);
   void handOnOldest();
+  void deliverOldestPosted();
   void deliver(const SocketEventReceiver& receiver, const SocketEventMessage& message);
 
   UringEventLoop& loop_;
@@ -118,15 +121,19 @@ class UringSockets final : public StreamSockets {
   // Closed by the owner, still waiting for the kernel to finish with them.
   std::unordered_map<Entry*, std::unique_ptr<Entry>> closing_;
   std::deque<Announcement> endings_;
-  // Announcements other than ends, oldest first, each with one posted task that hands on the
-  // oldest: a task that carries only `self_` fits in the loop's queue without an allocation.
-  std::deque<Announcement> announcements_;
+  // Announcements other than ends, and events the owner posted, oldest first, each with one
+  // posted task that hands on the oldest of its queue: the task carries only a handle, which
+  // fits in the loop's queue without an allocation.
+  common::SlidingQueue<Announcement> announcements_;
+  struct Posted {
+    SocketEventReceiver receiver;
+    SocketEventMessage message;
+  };
+  common::SlidingQueue<Posted> posted_;
   std::uint64_t nextGeneration_ = 1;
   int lastError_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // This object, alive exactly as long as alive_ (it shares its count).
-  UringSockets* const self_pointer_ = this;
-  const std::shared_ptr<UringSockets* const> self_{alive_, &self_pointer_};
+  const LiveRegistration<UringSockets> self_{this};
 };
 
 }  // namespace platform
