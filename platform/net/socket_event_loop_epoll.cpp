@@ -39,8 +39,8 @@ EpollEventLoop::~EpollEventLoop() {
 }
 
 bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
-  const auto found = interest_.find(fd);
-  const std::uint32_t before = found == interest_.end() ? 0 : found->second;
+  if (fd < 0) return false;
+  const std::uint32_t before = interestIn(fd);
   const std::uint32_t after = on ? before | maskFor(readiness) : before & ~maskFor(readiness);
   if (after == before) return true;
   epoll_event event{};
@@ -48,7 +48,7 @@ bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
   event.data.fd = fd;
   if (after == 0) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    interest_.erase(found);
+    interest_[static_cast<std::size_t>(fd)] = 0;
     return true;
   }
   // The interest is kept only once the system holds it (an add fails at the user's limit on
@@ -56,7 +56,10 @@ bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
   if (::epoll_ctl(epoll_, before == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) != 0) {
     return false;
   }
-  interest_[fd] = after;
+  if (static_cast<std::size_t>(fd) >= interest_.size()) {
+    interest_.resize(static_cast<std::size_t>(fd) + 1, 0);
+  }
+  interest_[static_cast<std::size_t>(fd)] = after;
   return true;
 }
 
@@ -64,13 +67,19 @@ bool EpollEventLoop::watch(int fd, Readiness readiness, bool on) {
 // layer's descriptors are never duplicated nor inherited (close-on-exec), so this is their last
 // reference. Skipping the call matters when thousands of connections close at once.
 void EpollEventLoop::forget(int fd) {
-  interest_.erase(fd);
+  if (fd >= 0 && static_cast<std::size_t>(fd) < interest_.size()) {
+    interest_[static_cast<std::size_t>(fd)] = 0;
+  }
   hangUps_.erase(fd);
 }
 
 bool EpollEventLoop::wanted(int fd, std::uint32_t mask) const {
-  const auto found = interest_.find(fd);
-  return found != interest_.end() && (found->second & mask) != 0;
+  return (interestIn(fd) & mask) != 0;
+}
+
+std::uint32_t EpollEventLoop::interestIn(int fd) const {
+  const auto index = static_cast<std::size_t>(fd);
+  return fd >= 0 && index < interest_.size() ? interest_[index] : 0;
 }
 
 void EpollEventLoop::dispatchHangUps() {

@@ -11,8 +11,8 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "posted_tasks.h"
 #include "socket_event_loop.h"
@@ -34,12 +34,15 @@ class EpollEventLoop final : public PostingEventLoop {
  private:
   void dispatchReady();
   bool wanted(int fd, std::uint32_t mask) const;
+  std::uint32_t interestIn(int fd) const;
   // Hands up to a round's share of the hung-up descriptors to the handler, oldest first.
   void dispatchHangUps();
 
   int epoll_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
-  std::unordered_map<int, std::uint32_t> interest_;  // descriptor: its epoll event mask
+  // By descriptor: its epoll event mask, 0 where nothing is watched. A table, not a map: it is
+  // read for every ready descriptor, and descriptors are small numbers.
+  std::vector<std::uint32_t> interest_;
   std::deque<int> hangUpOrder_;         // in the order they were seen; may hold stale entries
   std::unordered_set<int> hangUps_;     // hung up, readable, not yet handed to the handler
   ReadyHandler handler_;

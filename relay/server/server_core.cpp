@@ -21,9 +21,14 @@ constexpr std::string_view LOGIN_INVALID{"Login name invalid", 19};
 constexpr std::string_view SEND_OR_RECEIVE_LABEL = "FD_READ recv";
 
 // The key under which names that are equal under FOLD_TABLE meet.
-std::string folded(std::string_view name) {
-  std::string key(name);
+void fold_into(std::string& key, std::string_view name) {
+  key.assign(name);
   for (char& c : key) c = static_cast<char>(FOLD_TABLE[static_cast<unsigned char>(c)]);
+}
+
+std::string folded(std::string_view name) {
+  std::string key;
+  fold_into(key, name);
   return key;
 }
 
@@ -243,7 +248,8 @@ ConnectionRecord* ServerCore::find_by_socket(Socket socket) {
 
 ConnectionRecord* ServerCore::find_by_name(std::string_view name) {
   // Connections that have not logged in are not listed: names looked up are never empty.
-  const auto found = by_folded_name_.find(folded(name));
+  fold_into(name_key_, name);
+  const auto found = by_folded_name_.find(name_key_);
   return found == by_folded_name_.end() ? nullptr : found->second;
 }
 

@@ -151,6 +151,7 @@ class ServerCore {
   std::string composed_;       // compose()
   std::string log_text_;       // log_line()
   std::string upload_field_;   // the recipient field of an upload
+  std::string name_key_;       // find_by_name()
 };
 
 }  // namespace relay
