@@ -170,13 +170,12 @@ int Sockets::receive(SocketHandle socket, char* buffer, int length) {
       } else {
         entry->readAhead.clear();
         entry->readAheadUsed = 0;
-        entry->nextReceiveWouldBlock = entry->readAheadDrained;
         armRead(socket, *entry);
       }
       return static_cast<int>(count);
     }
-    if (entry->nextReceiveWouldBlock) {
-      entry->nextReceiveWouldBlock = false;
+    if (entry->readAheadDrained) {
+      entry->readAheadDrained = false;
       lastError_ = WSAEWOULDBLOCK;
       return SOCKET_ERROR;
     }
@@ -298,16 +297,15 @@ void Sockets::onReadable(SocketHandle socket, Entry& entry) {
     postFromSocket(socket, entry, FD_ACCEPT, 0);
     return;
   }
-  // Read ahead to tell waiting bytes from the peer's close; the owner gets the bytes from the
-  // next receive, so nothing is lost, and one system call does the work of a peek and a read.
   // Readable again: bytes may wait beyond what the last read-ahead took.
-  entry.nextReceiveWouldBlock = false;
   entry.readAheadDrained = false;
   // Still announced (bytes or a close the owner has not acted on): wait for the owner.
   if (!entry.readAhead.empty() || entry.closeReported) {
     watchRead(socket, entry, false);
     return;
   }
+  // Read ahead to tell waiting bytes from the peer's close; the owner gets the bytes from the
+  // next receive, so nothing is lost, and one system call does the work of a peek and a read.
   char bytes[READ_AHEAD_SIZE];
   const ssize_t count = ::recv(socket, bytes, sizeof bytes, MSG_DONTWAIT);
   if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;

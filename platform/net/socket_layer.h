@@ -84,7 +84,6 @@ class Sockets final : public StreamSockets {
     // after its last byte says would-block without asking the system, unless the loop has found
     // the socket readable since (the watch stays on, so later bytes are announced as usual).
     bool readAheadDrained = false;
-    bool nextReceiveWouldBlock = false;
   };
 
   // How long a listener rests after an accept failed for lack of descriptors or memory.
