@@ -33,9 +33,23 @@ void SequenceAnalysis::handOver() {
   if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    bool valuesCounted = false;
+    if (busy_) {
+      // The values go through the tests of whole values in order: this block's only once the
+      // worker is past those of its own.
+      changed_.wait(lock, [this] { return !busy_ || pastValueTests_; });
+      if (busy_) {
+        lock.unlock();
+        tally_.addValueTests(std::span<const std::uint32_t>(filling_.data(), filled_));
+        valuesCounted = true;
+        lock.lock();
+      }
+    }
     waitIdle(lock);
     filling_.swap(handed_);
     handedCount_ = filled_;
+    handedValuesCounted_ = valuesCounted;
+    pastValueTests_ = false;
     busy_ = true;
   }
   filled_ = 0;
@@ -47,8 +61,16 @@ void SequenceAnalysis::work() {
   for (;;) {
     changed_.wait(lock, [this] { return busy_ || quit_; });
     if (quit_) return;
+    const std::span<const std::uint32_t> values(handed_.data(), handedCount_);
+    if (!handedValuesCounted_) {
+      lock.unlock();
+      tally_.addValueTests(values);
+      lock.lock();
+    }
+    pastValueTests_ = true;
+    changed_.notify_all();
     lock.unlock();
-    tally_.add(std::span<const std::uint32_t>(handed_.data(), handedCount_));
+    tally_.addWordTests(values);
     lock.lock();
     busy_ = false;
     changed_.notify_all();

@@ -114,76 +114,17 @@ void SequenceTally::clear() {
   *this = SequenceTally();
 }
 
-void SequenceTally::add(std::span<const std::uint32_t> values) {
-  while (!values.empty() && count_ < 4) {
-    addSlowly(values.front());
-    values = values.subspan(1);
-  }
-  while (!values.empty()) {
-    const std::size_t part = static_cast<std::size_t>(
-        std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled_));
-    addFast(values.first(part));
-    values = values.subspan(part);
-    sinceSettled_ += part;
-    if (sinceSettled_ == kSettleEvery) settleCells();
-  }
-}
-
-// Words are counted once all their letters have come: triples from the third value, the ones
-// from the fifth.
-void SequenceTally::addSlowly(std::uint32_t value) {
-  if (count_ > 0) transitions_.add(value ^ previous_);
-  firstValues_[count_] = value;
-  highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
-  lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
-  if (count_ >= 2) {
-    ++high_[highWord_];
-    ++low_[lowWord_];
-  }
-  onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
-  if (count_ >= 4) ++ones_[onesWord_];
-  orderValues_[orderFill_] = value;
-  if (++orderFill_ == 5) {
-    ++orders_[orderIndexOf(orderValues_)];
-    orderFill_ = 0;
-  }
-  previous_ = value;
-  ++count_;
-}
-
-void SequenceTally::addFast(std::span<const std::uint32_t> values) {
+void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
   if (values.empty()) return;
-  std::uint32_t high = highWord_;
-  std::uint32_t low = lowWord_;
-  std::uint32_t ones = onesWord_;
-  std::uint16_t* highCells = highFast_.data();
-  std::uint16_t* lowCells = lowFast_.data();
-  std::uint16_t* onesCells = onesFast_.data();
-  // Each test takes its own pass, so that each pass keeps its words in registers. The first
-  // value changes from the last one of the call before; the others from values of this block.
-  transitions_.add(values[0] ^ previous_);
+  // The first value changes from the last one of the call before; the others from values of
+  // this call.
+  if (valueCount_ > 0) transitions_.add(values[0] ^ previous_);
   const std::size_t whole = (values.size() - 1) / BitCounter::kBlock * BitCounter::kBlock;
   transitionsFast_.addChanges(values.data() + 1, whole);
   for (std::size_t flip = 1 + whole; flip < values.size(); ++flip) {
     transitions_.add(values[flip] ^ values[flip - 1]);
   }
   previous_ = values.back();
-  for (std::size_t done = 0; done < values.size();) {
-    const std::size_t blockEnd =
-        done + std::min<std::size_t>(values.size() - done, BitTally::kMaxPending);
-    for (std::size_t i = done; i < blockEnd; ++i) {
-      high = ((high << 4) | highLetter(values[i])) & 0xFFFu;
-      ++highCells[high];
-      low = ((low << 4) | lowLetter(values[i])) & 0xFFFu;
-      ++lowCells[low];
-      ones = ((ones << 3) | onesLetter(values[i])) & 0x7FFFu;
-      ++onesCells[ones];
-    }
-    done = blockEnd;
-  }
-  highWord_ = high;
-  lowWord_ = low;
-  onesWord_ = ones;
 
   // The orders, in blocks of five that run on from the last call.
   std::size_t next = 0;
@@ -200,7 +141,58 @@ void SequenceTally::addFast(std::span<const std::uint32_t> values) {
     ++orders_[orderIndexOf(block)];
   }
   for (; next < values.size(); ++next) orderValues_[orderFill_++] = values[next];
-  count_ += values.size();
+  valueCount_ += values.size();
+}
+
+void SequenceTally::addWordTests(std::span<const std::uint32_t> values) {
+  while (!values.empty() && wordCount_ < 4) {
+    addWordsSlowly(values.front());
+    values = values.subspan(1);
+  }
+  while (!values.empty()) {
+    const std::size_t part = static_cast<std::size_t>(
+        std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled_));
+    addWordsFast(values.first(part));
+    values = values.subspan(part);
+    sinceSettled_ += part;
+    if (sinceSettled_ == kSettleEvery) settleCells();
+  }
+}
+
+// Words are counted once all their letters have come: triples from the third value, the ones
+// from the fifth.
+void SequenceTally::addWordsSlowly(std::uint32_t value) {
+  firstValues_[wordCount_] = value;
+  highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
+  lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
+  if (wordCount_ >= 2) {
+    ++high_[highWord_];
+    ++low_[lowWord_];
+  }
+  onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
+  if (wordCount_ >= 4) ++ones_[onesWord_];
+  ++wordCount_;
+}
+
+void SequenceTally::addWordsFast(std::span<const std::uint32_t> values) {
+  std::uint32_t high = highWord_;
+  std::uint32_t low = lowWord_;
+  std::uint32_t ones = onesWord_;
+  std::uint16_t* highCells = highFast_.data();
+  std::uint16_t* lowCells = lowFast_.data();
+  std::uint16_t* onesCells = onesFast_.data();
+  for (std::uint32_t value : values) {
+    high = ((high << 4) | highLetter(value)) & 0xFFFu;
+    ++highCells[high];
+    low = ((low << 4) | lowLetter(value)) & 0xFFFu;
+    ++lowCells[low];
+    ones = ((ones << 3) | onesLetter(value)) & 0x7FFFu;
+    ++onesCells[ones];
+  }
+  highWord_ = high;
+  lowWord_ = low;
+  onesWord_ = ones;
+  wordCount_ += values.size();
 }
 
 void SequenceTally::settleCells() const {
@@ -226,11 +218,13 @@ std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics()
       SequenceStatistic{"triples-low", "Trip. lo", kTriplesMinValues, 3840, std::nullopt},
       SequenceStatistic{"ones", "Ones lo", kOnesMinValues, 2500, std::nullopt},
       SequenceStatistic{"orders", "Orders", kOrdersMinValues, 119, std::nullopt}};
-  auto ready = [&](std::size_t test) { return count_ >= result[test].minValues; };
-  if (ready(0)) {
+  auto ready = [&](std::size_t test, std::uint64_t count) {
+    return count >= result[test].minValues;
+  };
+  if (ready(0, valueCount_)) {
     std::array<std::uint64_t, 32> transitions = transitionsFast_.counts();
     for (unsigned bit = 0; bit < 32; ++bit) transitions[bit] += transitions_.count(bit);
-    result[0].statistic = bitBalanceStatistic(transitions, count_ - 1);
+    result[0].statistic = bitBalanceStatistic(transitions, valueCount_ - 1);
   }
   // The words read cyclically: the last letters run on into the first ones.
   auto triples = [&](const std::vector<std::uint64_t>& counts, std::uint32_t word,
@@ -242,9 +236,9 @@ std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics()
     }
     return serialStatistic(cyclic, 4, 3, kNibbleProbabilities);
   };
-  if (ready(1)) result[1].statistic = triples(high_, highWord_, highLetter);
-  if (ready(2)) result[2].statistic = triples(low_, lowWord_, lowLetter);
-  if (ready(3)) {
+  if (ready(1, wordCount_)) result[1].statistic = triples(high_, highWord_, highLetter);
+  if (ready(2, wordCount_)) result[2].statistic = triples(low_, lowWord_, lowLetter);
+  if (ready(3, wordCount_)) {
     std::vector<std::uint64_t> cyclic = ones_;
     std::uint32_t word = onesWord_;
     for (std::uint32_t first : firstValues_) {
@@ -253,7 +247,7 @@ std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics()
     }
     result[3].statistic = serialStatistic(cyclic, 3, 5, kOnesClassProbabilities);
   }
-  if (ready(4)) result[4].statistic = equalCellsStatistic(orders_);
+  if (ready(4, valueCount_)) result[4].statistic = equalCellsStatistic(orders_);
   return result;
 }
 

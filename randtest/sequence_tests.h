@@ -71,9 +71,16 @@ class SequenceTally {
 
   SequenceTally();
 
-  void add(std::span<const std::uint32_t> values);
+  void add(std::span<const std::uint32_t> values) {
+    addValueTests(values);
+    addWordTests(values);
+  }
+  // The same in two halves that may run on two threads at once, each half seeing every value in
+  // order: the tests of whole values (transitions and orders), and the tests of words of letters
+  // (triples and ones), which take most of the work.
+  void addValueTests(std::span<const std::uint32_t> values);
+  void addWordTests(std::span<const std::uint32_t> values);
   void clear();
-  std::uint64_t count() const { return count_; }
 
   static constexpr std::size_t kTests = 5;
   // The tests in a fixed order.
@@ -82,8 +89,8 @@ class SequenceTally {
  private:
   // The first values of a tally, one at a time, until every word has its letters. Their words
   // go straight into the wide counters.
-  void addSlowly(std::uint32_t value);
-  void addFast(std::span<const std::uint32_t> values);
+  void addWordsSlowly(std::uint32_t value);
+  void addWordsFast(std::span<const std::uint32_t> values);
   void settleCells() const;
 
   static constexpr unsigned kTripleCells = 1u << 12;
@@ -92,19 +99,22 @@ class SequenceTally {
   // into the wide ones before any of them can overflow.
   static constexpr std::uint64_t kSettleEvery = 0xFFFF;
 
-  std::uint64_t count_ = 0;
+  // The tests of whole values: of each value xor the one before, 64 at a time and the rest one
+  // by one; the orders in blocks of five that run on from one call to the next.
+  std::uint64_t valueCount_ = 0;
   std::uint32_t previous_ = 0;
-  // Of each value xor the one before: 64 at a time, the rest one by one.
   BitCounter transitionsFast_;
   BitTally transitions_;
-  // The last letters of the words of each test, and the first values (for the cyclic words).
+  std::uint32_t orderValues_[5] = {};
+  unsigned orderFill_ = 0;
+  std::array<std::uint64_t, 120> orders_{};
+  // The tests of words: the last letters of the words of each test, and the first values (for
+  // the cyclic words).
+  std::uint64_t wordCount_ = 0;
   std::uint32_t highWord_ = 0;
   std::uint32_t lowWord_ = 0;
   std::uint32_t onesWord_ = 0;  // the last four classes
   std::uint32_t firstValues_[4] = {};
-  std::uint32_t orderValues_[5] = {};
-  unsigned orderFill_ = 0;
-  std::array<std::uint64_t, 120> orders_{};
   mutable std::uint64_t sinceSettled_ = 0;
   mutable std::vector<std::uint16_t> highFast_, lowFast_, onesFast_;
   mutable std::vector<std::uint64_t> high_, low_, ones_;

@@ -1,10 +1,13 @@
 #include "sequence_tests.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "randomness_verdict.h"
+#include "sequence_analysis.h"
 
 namespace randtest {
 namespace {
@@ -126,6 +129,30 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
   tally.add(std::span(values).first(SequenceTally::kOnesMinValues - 1));
   EXPECT_TRUE(tally.statistics()[0].statistic.has_value());
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
+}
+
+// The analysis counts the tests of whole values on the writer's thread and the tests of words on
+// its worker: written in uneven parts across several hand-overs, it gives exactly what one tally
+// gives.
+TEST(RandtestSequenceTests, TheAnalysisOnTwoThreadsGivesWhatOneTallyGives) {
+  const std::vector<std::uint32_t> values = fixedValues(262144, 7);
+  SequenceTally alone;
+  alone.add(values);
+  SequenceAnalysis analysis;
+  std::size_t size = 1;
+  for (std::size_t done = 0; done < values.size(); size = size * 7 % 5003 + 1) {
+    const std::size_t part = std::min({size, values.size() - done, analysis.roomSize()});
+    std::copy_n(values.data() + done, part, analysis.room());
+    analysis.commit(part);
+    done += part;
+  }
+  const auto expected = alone.statistics();
+  const auto split = analysis.settled().statistics();
+  for (std::size_t test = 0; test < expected.size(); ++test) {
+    SCOPED_TRACE(expected[test].key);
+    ASSERT_TRUE(split[test].statistic.has_value());
+    EXPECT_EQ(*split[test].statistic, *expected[test].statistic);
+  }
 }
 
 TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) {

@@ -225,7 +225,7 @@ void InputPipe(benchmark::State& state) {
     volatile std::sig_atomic_t stop = 0;
     timeIteration(state, totals, [&] {
       randtest::runInput(tester, input, std::nullopt, stop);
-      benchmark::DoNotOptimize(tester.sequenceTally().count());
+      benchmark::DoNotOptimize(&tester.sequenceTally());  // waits for the worker
       return 4.0 * static_cast<double>(tester.state().valueCount);  // bytes
     });
     writer.join();
