@@ -33,23 +33,22 @@ void SequenceAnalysis::handOver() {
   if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    bool valuesCounted = false;
-    if (busy_) {
-      // The values go through the tests of whole values in order: this block's only once the
-      // worker is past those of its own.
-      changed_.wait(lock, [this] { return !busy_ || pastValueTests_; });
-      if (busy_) {
-        lock.unlock();
-        tally_.addValueTests(std::span<const std::uint32_t>(filling_.data(), filled_));
-        valuesCounted = true;
-        lock.lock();
-      }
+    // While the worker is busy with the block before, this thread counts the parts of the full
+    // block from the first on, each once the worker is past the same part of its own block.
+    unsigned counted = 0;
+    while (counted < SequenceTally::kParts) {
+      changed_.wait(lock, [&] { return !busy_ || workerPastParts_ > counted; });
+      if (!busy_) break;
+      lock.unlock();
+      tally_.addPart(counted, std::span<const std::uint32_t>(filling_.data(), filled_));
+      lock.lock();
+      ++counted;
     }
     waitIdle(lock);
     filling_.swap(handed_);
     handedCount_ = filled_;
-    handedValuesCounted_ = valuesCounted;
-    pastValueTests_ = false;
+    handedPartsCounted_ = counted;
+    workerPastParts_ = 0;
     busy_ = true;
   }
   filled_ = 0;
@@ -62,16 +61,15 @@ void SequenceAnalysis::work() {
     changed_.wait(lock, [this] { return busy_ || quit_; });
     if (quit_) return;
     const std::span<const std::uint32_t> values(handed_.data(), handedCount_);
-    if (!handedValuesCounted_) {
+    workerPastParts_ = handedPartsCounted_;
+    if (workerPastParts_ > 0) changed_.notify_all();
+    for (unsigned part = handedPartsCounted_; part < SequenceTally::kParts; ++part) {
       lock.unlock();
-      tally_.addValueTests(values);
+      tally_.addPart(part, values);
       lock.lock();
+      workerPastParts_ = part + 1;
+      changed_.notify_all();
     }
-    pastValueTests_ = true;
-    changed_.notify_all();
-    lock.unlock();
-    tally_.addWordTests(values);
-    lock.lock();
     busy_ = false;
     changed_.notify_all();
   }

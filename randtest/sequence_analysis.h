@@ -4,9 +4,9 @@
 // the run fills the next one. Every value reaches the counters, in the order of the run.
 //
 // The work is shared as the two threads keep pace: when a block is full and the worker is still
-// busy with the one before (a fast generator), the run's thread counts the tests of whole values
-// (transitions, orders) of the full block itself instead of waiting, and the worker only the
-// tests of words; when the worker is idle (a slow generator), it counts all of them.
+// busy with the one before (a fast generator), the run's thread counts the first parts of the
+// tests (SequenceTally::addPart) of the full block itself instead of waiting, and the worker the
+// rest; when the worker is idle (a slow generator), it counts all of them.
 
 #include <condition_variable>
 #include <cstdint>
@@ -54,9 +54,9 @@ class SequenceAnalysis {
   std::size_t filled_ = 0;
   std::vector<std::uint32_t> handed_;  // the worker's block
   std::size_t handedCount_ = 0;
-  bool handedValuesCounted_ = false;  // the run's thread counted its tests of whole values
+  unsigned handedPartsCounted_ = 0;  // the parts the run's thread counted before handing over
   bool busy_ = false;
-  bool pastValueTests_ = false;  // the worker has counted its block's tests of whole values
+  unsigned workerPastParts_ = 0;  // the parts of its block the worker has counted
   bool quit_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

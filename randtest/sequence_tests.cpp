@@ -19,6 +19,7 @@ constexpr std::array<std::uint8_t, 256> makeOnesClasses() {
 constexpr std::array<std::uint8_t, 256> kOnesClasses = makeOnesClasses();
 
 // The cells of the ones test's words that can occur: five letters of three bits, each below 5.
+// Only these are settled; the others never count.
 constexpr std::array<std::uint16_t, 3125> makeOnesWords() {
   std::array<std::uint16_t, 3125> words{};
   for (unsigned index = 0; index < words.size(); ++index) {
@@ -102,20 +103,29 @@ double equalCellsStatistic(std::span<const std::uint64_t> counts) {
   return static_cast<double>(sum / expected);
 }
 
-SequenceTally::SequenceTally()
-    : highFast_(kTripleCells),
-      lowFast_(kTripleCells),
-      onesFast_(kOnesCells),
-      high_(kTripleCells),
-      low_(kTripleCells),
-      ones_(kOnesCells) {}
-
 void SequenceTally::clear() {
   *this = SequenceTally();
 }
 
-void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
+void SequenceTally::addPart(unsigned part, std::span<const std::uint32_t> values) {
   if (values.empty()) return;
+  switch (part) {
+    case 0:
+      addValueTests(values);
+      break;
+    case 1:
+      addHighTriples(values);
+      break;
+    default:
+      addLowTriplesAndOnes(values);
+      break;
+  }
+}
+
+void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
+  for (std::size_t first = valueCount_; first < 4 && first - valueCount_ < values.size(); ++first) {
+    firstValues_[first] = values[first - valueCount_];
+  }
   // The first value changes from the last one of the call before; the others from values of
   // this call.
   if (valueCount_ > 0) transitions_.add(values[0] ^ previous_);
@@ -144,70 +154,78 @@ void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
   valueCount_ += values.size();
 }
 
-void SequenceTally::addWordTests(std::span<const std::uint32_t> values) {
-  while (!values.empty() && wordCount_ < 4) {
-    addWordsSlowly(values.front());
-    values = values.subspan(1);
-  }
+template <class Count, class Settle>
+void SequenceTally::addInStretches(std::span<const std::uint32_t> values,
+                                   std::uint64_t& sinceSettled, Count count, Settle settle) {
   while (!values.empty()) {
     const std::size_t part = static_cast<std::size_t>(
-        std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled_));
-    addWordsFast(values.first(part));
+        std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled));
+    count(values.first(part));
     values = values.subspan(part);
-    sinceSettled_ += part;
-    if (sinceSettled_ == kSettleEvery) settleCells();
+    sinceSettled += part;
+    if (sinceSettled == kSettleEvery) {
+      settle();
+      sinceSettled = 0;
+    }
   }
 }
 
-// Words are counted once all their letters have come: triples from the third value, the ones
-// from the fifth.
-void SequenceTally::addWordsSlowly(std::uint32_t value) {
-  firstValues_[wordCount_] = value;
-  highWord_ = ((highWord_ << 4) | highLetter(value)) & 0xFFFu;
-  lowWord_ = ((lowWord_ << 4) | lowLetter(value)) & 0xFFFu;
-  if (wordCount_ >= 2) {
-    ++high_[highWord_];
-    ++low_[lowWord_];
-  }
-  onesWord_ = ((onesWord_ << 3) | onesLetter(value)) & 0x7FFFu;
-  if (wordCount_ >= 4) ++ones_[onesWord_];
-  ++wordCount_;
+void SequenceTally::addHighTriples(std::span<const std::uint32_t> values) {
+  addInStretches(
+      values, highSinceSettled_,
+      [this](std::span<const std::uint32_t> stretch) {
+        std::uint32_t high = high_.word;
+        std::uint16_t* highCells = high_.narrow.data();
+        for (std::uint32_t value : stretch) {
+          high = ((high << 4) | highLetter(value)) & 0xFFFu;
+          ++highCells[high];
+        }
+        high_.word = high;
+      },
+      [this] { high_.settle(); });
 }
 
-void SequenceTally::addWordsFast(std::span<const std::uint32_t> values) {
-  std::uint32_t high = highWord_;
-  std::uint32_t low = lowWord_;
-  std::uint32_t ones = onesWord_;
-  std::uint16_t* highCells = highFast_.data();
-  std::uint16_t* lowCells = lowFast_.data();
-  std::uint16_t* onesCells = onesFast_.data();
-  for (std::uint32_t value : values) {
-    high = ((high << 4) | highLetter(value)) & 0xFFFu;
-    ++highCells[high];
-    low = ((low << 4) | lowLetter(value)) & 0xFFFu;
-    ++lowCells[low];
-    ones = ((ones << 3) | onesLetter(value)) & 0x7FFFu;
-    ++onesCells[ones];
+void SequenceTally::addLowTriplesAndOnes(std::span<const std::uint32_t> values) {
+  addInStretches(
+      values, lowSinceSettled_,
+      [this](std::span<const std::uint32_t> stretch) {
+        std::uint32_t low = low_.word;
+        std::uint32_t ones = ones_.word;
+        std::uint16_t* lowCells = low_.narrow.data();
+        std::uint16_t* onesCells = ones_.narrow.data();
+        for (std::uint32_t value : stretch) {
+          low = ((low << 4) | lowLetter(value)) & 0xFFFu;
+          ++lowCells[low];
+          ones = ((ones << 3) | onesLetter(value)) & 0x7FFFu;
+          ++onesCells[ones];
+        }
+        low_.word = low;
+        ones_.word = ones;
+      },
+      [this] {
+        low_.settle();
+        ones_.settle(kOnesWords);
+      });
+}
+
+void SequenceTally::WordCells::settle(std::span<const std::uint16_t> countable) {
+  auto settleCell = [this](std::size_t cell) {
+    wide[cell] += narrow[cell];
+    narrow[cell] = 0;
+  };
+  if (countable.empty()) {
+    for (std::size_t cell = 0; cell < narrow.size(); ++cell) settleCell(cell);
+  } else {
+    for (std::uint16_t cell : countable) settleCell(cell);
   }
-  highWord_ = high;
-  lowWord_ = low;
-  onesWord_ = ones;
-  wordCount_ += values.size();
 }
 
 void SequenceTally::settleCells() const {
-  auto settle = [](std::vector<std::uint16_t>& narrow, std::vector<std::uint64_t>& wide) {
-    for (std::size_t cell = 0; cell < narrow.size(); ++cell) wide[cell] += narrow[cell];
-    std::fill(narrow.begin(), narrow.end(), std::uint16_t{0});
-  };
-  settle(highFast_, high_);
-  settle(lowFast_, low_);
-  // Of the ones test's cells only those of words of five classes (0 to 4) can count.
-  for (std::uint16_t word : kOnesWords) {
-    ones_[word] += onesFast_[word];
-    onesFast_[word] = 0;
-  }
-  sinceSettled_ = 0;
+  high_.settle();
+  low_.settle();
+  ones_.settle(kOnesWords);
+  highSinceSettled_ = 0;
+  lowSinceSettled_ = 0;
 }
 
 std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics() const {
@@ -226,26 +244,32 @@ std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics()
     for (unsigned bit = 0; bit < 32; ++bit) transitions[bit] += transitions_.count(bit);
     result[0].statistic = bitBalanceStatistic(transitions, valueCount_ - 1);
   }
-  // The words read cyclically: the last letters run on into the first ones.
-  auto triples = [&](const std::vector<std::uint64_t>& counts, std::uint32_t word,
-                     std::uint32_t (*letter)(std::uint32_t)) {
-    std::vector<std::uint64_t> cyclic = counts;
-    for (unsigned first = 0; first < 2; ++first) {
-      word = ((word << 4) | letter(firstValues_[first])) & 0xFFFu;
-      ++cyclic[word];
+  // The words read cyclically: the words that began before the first value are taken away, and
+  // the last letters run on into the first ones.
+  auto cyclic = [&](const WordCells& cells, unsigned letterBits, std::uint32_t mask,
+                    unsigned firstWords, std::uint32_t (*letter)(std::uint32_t)) {
+    std::vector<std::uint64_t> counts = cells.wide;
+    std::uint32_t opening = 0;
+    std::uint32_t closing = cells.word;
+    for (unsigned first = 0; first < firstWords; ++first) {
+      opening = ((opening << letterBits) | letter(firstValues_[first])) & mask;
+      --counts[opening];
+      closing = ((closing << letterBits) | letter(firstValues_[first])) & mask;
+      ++counts[closing];
     }
-    return serialStatistic(cyclic, 4, 3, kNibbleProbabilities);
+    return counts;
   };
-  if (ready(1, wordCount_)) result[1].statistic = triples(high_, highWord_, highLetter);
-  if (ready(2, wordCount_)) result[2].statistic = triples(low_, lowWord_, lowLetter);
-  if (ready(3, wordCount_)) {
-    std::vector<std::uint64_t> cyclic = ones_;
-    std::uint32_t word = onesWord_;
-    for (std::uint32_t first : firstValues_) {
-      word = ((word << 3) | onesLetter(first)) & 0x7FFFu;
-      ++cyclic[word];
-    }
-    result[3].statistic = serialStatistic(cyclic, 3, 5, kOnesClassProbabilities);
+  if (ready(1, valueCount_)) {
+    result[1].statistic =
+        serialStatistic(cyclic(high_, 4, 0xFFFu, 2, highLetter), 4, 3, kNibbleProbabilities);
+  }
+  if (ready(2, valueCount_)) {
+    result[2].statistic =
+        serialStatistic(cyclic(low_, 4, 0xFFFu, 2, lowLetter), 4, 3, kNibbleProbabilities);
+  }
+  if (ready(3, valueCount_)) {
+    result[3].statistic =
+        serialStatistic(cyclic(ones_, 3, 0x7FFFu, 4, onesLetter), 3, 5, kOnesClassProbabilities);
   }
   if (ready(4, valueCount_)) result[4].statistic = equalCellsStatistic(orders_);
   return result;

@@ -69,17 +69,14 @@ class SequenceTally {
   static constexpr std::uint64_t kOnesMinValues = std::uint64_t{1} << 18;
   static constexpr std::uint64_t kOrdersMinValues = 6000;
 
-  SequenceTally();
-
   void add(std::span<const std::uint32_t> values) {
-    addValueTests(values);
-    addWordTests(values);
+    for (unsigned part = 0; part < kParts; ++part) addPart(part, values);
   }
-  // The same in two halves that may run on two threads at once, each half seeing every value in
-  // order: the tests of whole values (transitions and orders), and the tests of words of letters
-  // (triples and ones), which take most of the work.
-  void addValueTests(std::span<const std::uint32_t> values);
-  void addWordTests(std::span<const std::uint32_t> values);
+  // The tests in parts with counters of their own, so that two threads may add values to two
+  // parts at once; each part must see every value, in order. Part 0 is the tests of whole values
+  // (transitions, orders), the later ones the tests of words, which take most of the work.
+  static constexpr unsigned kParts = 3;
+  void addPart(unsigned part, std::span<const std::uint32_t> values);
   void clear();
 
   static constexpr std::size_t kTests = 5;
@@ -87,37 +84,50 @@ class SequenceTally {
   std::array<SequenceStatistic, kTests> statistics() const;
 
  private:
-  // The first values of a tally, one at a time, until every word has its letters. Their words
-  // go straight into the wide counters.
-  void addWordsSlowly(std::uint32_t value);
-  void addWordsFast(std::span<const std::uint32_t> values);
-  void settleCells() const;
-
   static constexpr unsigned kTripleCells = 1u << 12;
   static constexpr unsigned kOnesCells = 1u << 15;  // five letters of three bits
   // The narrow counters, small enough to stay in the nearest cache with the values, are added
   // into the wide ones before any of them can overflow.
   static constexpr std::uint64_t kSettleEvery = 0xFFFF;
 
+  // The counts of the words of one test, and the last letters read. Words are counted from the
+  // first value on, with the letters before it taken as 0; the statistics take those words away.
+  struct WordCells {
+    explicit WordCells(std::size_t cells) : narrow(cells), wide(cells) {}
+    // Adds the narrow counters of the `countable` cells (all if none given) into the wide ones.
+    void settle(std::span<const std::uint16_t> countable = {});
+    std::uint32_t word = 0;
+    std::vector<std::uint16_t> narrow;
+    std::vector<std::uint64_t> wide;
+  };
+
+  void addValueTests(std::span<const std::uint32_t> values);
+  void addHighTriples(std::span<const std::uint32_t> values);
+  void addLowTriplesAndOnes(std::span<const std::uint32_t> values);
+  // Calls `count` on stretches of `values` short enough for the narrow counters, and `settle`
+  // whenever they have taken kSettleEvery values.
+  template <class Count, class Settle>
+  static void addInStretches(std::span<const std::uint32_t> values, std::uint64_t& sinceSettled,
+                             Count count, Settle settle);
+  void settleCells() const;
+
   // The tests of whole values: of each value xor the one before, 64 at a time and the rest one
-  // by one; the orders in blocks of five that run on from one call to the next.
+  // by one; the orders in blocks of five that run on from one call to the next. The first values
+  // close the cyclic words of the tests of words.
   std::uint64_t valueCount_ = 0;
   std::uint32_t previous_ = 0;
+  std::uint32_t firstValues_[4] = {};
   BitCounter transitionsFast_;
   BitTally transitions_;
   std::uint32_t orderValues_[5] = {};
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
-  // The tests of words: the last letters of the words of each test, and the first values (for
-  // the cyclic words).
-  std::uint64_t wordCount_ = 0;
-  std::uint32_t highWord_ = 0;
-  std::uint32_t lowWord_ = 0;
-  std::uint32_t onesWord_ = 0;  // the last four classes
-  std::uint32_t firstValues_[4] = {};
-  mutable std::uint64_t sinceSettled_ = 0;
-  mutable std::vector<std::uint16_t> highFast_, lowFast_, onesFast_;
-  mutable std::vector<std::uint64_t> high_, low_, ones_;
+  // The tests of words, the ones' words of five classes.
+  mutable std::uint64_t highSinceSettled_ = 0;
+  mutable std::uint64_t lowSinceSettled_ = 0;
+  mutable WordCells high_{kTripleCells};
+  mutable WordCells low_{kTripleCells};
+  mutable WordCells ones_{kOnesCells};
 };
 
 }  // namespace randtest
