@@ -8,16 +8,6 @@
 namespace randtest {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> makeOnesClasses() {
-  std::array<std::uint8_t, 256> classes{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    const int ones = std::popcount(byte);
-    classes[byte] = static_cast<std::uint8_t>(std::clamp(ones - 2, 0, 4));
-  }
-  return classes;
-}
-constexpr std::array<std::uint8_t, 256> kOnesClasses = makeOnesClasses();
-
 // The cells of the ones test's words that can occur: five letters of three bits, each below 5.
 // Only these are settled; the others never count.
 constexpr std::array<std::uint16_t, 3125> makeOnesWords() {
@@ -35,16 +25,6 @@ constexpr std::array<std::uint16_t, 3125> kOnesWords = makeOnesWords();
 constexpr std::array<double, 16> kNibbleProbabilities = {
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16,
     1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16, 1.0 / 16};
-
-std::uint32_t highLetter(std::uint32_t value) {
-  return value >> 28;
-}
-std::uint32_t lowLetter(std::uint32_t value) {
-  return value & 15u;
-}
-std::uint32_t onesLetter(std::uint32_t value) {
-  return kOnesClasses[value & 0xFFu];
-}
 
 // psi^2 of the words of `length` letters in `counts`, and the counts of the words one letter
 // shorter (the sums over the last letter) in `shorter`.
@@ -77,10 +57,6 @@ double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, un
 }
 
 }  // namespace
-
-unsigned onesClassOf(std::uint8_t byte) {
-  return kOnesClasses[byte];
-}
 
 double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits,
                        unsigned length, std::span<const double> letterProbabilities) {
@@ -174,13 +150,7 @@ void SequenceTally::addHighTriples(std::span<const std::uint32_t> values) {
   addInStretches(
       values, highSinceSettled_,
       [this](std::span<const std::uint32_t> stretch) {
-        std::uint32_t high = high_.word;
-        std::uint16_t* highCells = high_.narrow.data();
-        for (std::uint32_t value : stretch) {
-          high = ((high << 4) | highLetter(value)) & 0xFFFu;
-          ++highCells[high];
-        }
-        high_.word = high;
+        countHighTriples(stretch, high_.word, high_.narrow.data());
       },
       [this] { high_.settle(); });
 }
@@ -189,18 +159,8 @@ void SequenceTally::addLowTriplesAndOnes(std::span<const std::uint32_t> values) 
   addInStretches(
       values, lowSinceSettled_,
       [this](std::span<const std::uint32_t> stretch) {
-        std::uint32_t low = low_.word;
-        std::uint32_t ones = ones_.word;
-        std::uint16_t* lowCells = low_.narrow.data();
-        std::uint16_t* onesCells = ones_.narrow.data();
-        for (std::uint32_t value : stretch) {
-          low = ((low << 4) | lowLetter(value)) & 0xFFFu;
-          ++lowCells[low];
-          ones = ((ones << 3) | onesLetter(value)) & 0x7FFFu;
-          ++onesCells[ones];
-        }
-        low_.word = low;
-        ones_.word = ones;
+        countLowTriplesAndOnes(stretch, low_.word, low_.narrow.data(), ones_.word,
+                               ones_.narrow.data());
       },
       [this] {
         low_.settle();

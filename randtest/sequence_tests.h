@@ -18,14 +18,13 @@
 
 #include "bit_counter.h"
 #include "bit_tally.h"
+#include "word_counting.h"
 
 namespace randtest {
 
-// The byte's class of the ones test: 0 for at most two ones, 1 to 3 for three to five, 4 for
-// six or more; probabilities 37, 56, 70, 56 and 37 in 256.
+// The chances of the ones test's classes (kOnesClasses): 37, 56, 70, 56 and 37 in 256.
 inline constexpr std::array<double, 5> kOnesClassProbabilities = {
     37.0 / 256, 56.0 / 256, 70.0 / 256, 56.0 / 256, 37.0 / 256};
-unsigned onesClassOf(std::uint8_t byte);
 
 // The rank of the order of five values among the 120 orders (the Lehmer code: for each value
 // in turn, how many later ones are smaller). Equal values count as not smaller.

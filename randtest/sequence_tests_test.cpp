@@ -74,11 +74,11 @@ TEST(RandtestSequenceTests, OrderIndexRanksTheOrdersOfFiveValues) {
       {{0xFFFFFFFF, 0, 7, 7, 6}, 4 * 24 + 0 * 6 + 1 * 2 + 1},  // equal values are not smaller
   };
   for (const Case& c : cases) EXPECT_EQ(orderIndexOf(c.values), c.index);
-  EXPECT_EQ(onesClassOf(0x00), 0u);
-  EXPECT_EQ(onesClassOf(0x07), 1u);
-  EXPECT_EQ(onesClassOf(0x0F), 2u);
-  EXPECT_EQ(onesClassOf(0x1F), 3u);
-  EXPECT_EQ(onesClassOf(0xFE), 4u);
+  EXPECT_EQ(onesLetter(0x00), 0u);
+  EXPECT_EQ(onesLetter(0x07), 1u);
+  EXPECT_EQ(onesLetter(0x0F), 2u);
+  EXPECT_EQ(onesLetter(0x1F), 3u);
+  EXPECT_EQ(onesLetter(0xFE), 4u);
 }
 
 // A fixed sequence: a congruential generator whose words are scrambled, so that each test sees
@@ -163,7 +163,7 @@ TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) 
   addInGrowingBlocks(tally, values, 5, 7);
   const std::vector<double> nibbles(16, 1.0 / 16);
   const std::vector<unsigned> high(values.size(), 9), low(values.size(), 6),
-      ones(values.size(), onesClassOf(0xF6));
+      ones(values.size(), onesLetter(0xF6));
   const double expected[] = {
       serialStatistic(cyclicCounts(high, 4, 3), 4, 3, nibbles),
       serialStatistic(cyclicCounts(low, 4, 3), 4, 3, nibbles),
