@@ -87,9 +87,12 @@ void SequenceTally::addPart(unsigned part, std::span<const std::uint32_t> values
   if (values.empty()) return;
   switch (part) {
     case 0:
-      addValueTests(values);
+      addTransitions(values);
       break;
     case 1:
+      addOrders(values);
+      break;
+    case 2:
       addHighTriples(values);
       break;
     default:
@@ -98,7 +101,7 @@ void SequenceTally::addPart(unsigned part, std::span<const std::uint32_t> values
   }
 }
 
-void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
+void SequenceTally::addTransitions(std::span<const std::uint32_t> values) {
   for (std::size_t first = valueCount_; first < 4 && first - valueCount_ < values.size(); ++first) {
     firstValues_[first] = values[first - valueCount_];
   }
@@ -111,8 +114,11 @@ void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
     transitions_.add(values[flip] ^ values[flip - 1]);
   }
   previous_ = values.back();
+  valueCount_ += values.size();
+}
 
-  // The orders, in blocks of five that run on from the last call.
+// In blocks of five that run on from the last call.
+void SequenceTally::addOrders(std::span<const std::uint32_t> values) {
   std::size_t next = 0;
   while (orderFill_ != 0 && next < values.size()) {
     orderValues_[orderFill_] = values[next++];
@@ -127,7 +133,6 @@ void SequenceTally::addValueTests(std::span<const std::uint32_t> values) {
     ++orders_[orderIndexOf(block)];
   }
   for (; next < values.size(); ++next) orderValues_[orderFill_++] = values[next];
-  valueCount_ += values.size();
 }
 
 template <class Count, class Settle>

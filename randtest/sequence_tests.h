@@ -72,9 +72,9 @@ class SequenceTally {
     for (unsigned part = 0; part < kParts; ++part) addPart(part, values);
   }
   // The tests in parts with counters of their own, so that two threads may add values to two
-  // parts at once; each part must see every value, in order. Part 0 is the tests of whole values
-  // (transitions, orders), the later ones the tests of words, which take most of the work.
-  static constexpr unsigned kParts = 3;
+  // parts at once; each part must see every value, in order: the transitions, the orders, the
+  // high triples, and the low triples with the ones (the largest).
+  static constexpr unsigned kParts = 4;
   void addPart(unsigned part, std::span<const std::uint32_t> values);
   void clear();
 
@@ -100,7 +100,8 @@ class SequenceTally {
     std::vector<std::uint64_t> wide;
   };
 
-  void addValueTests(std::span<const std::uint32_t> values);
+  void addTransitions(std::span<const std::uint32_t> values);
+  void addOrders(std::span<const std::uint32_t> values);
   void addHighTriples(std::span<const std::uint32_t> values);
   void addLowTriplesAndOnes(std::span<const std::uint32_t> values);
   // Calls `count` on stretches of `values` short enough for the narrow counters, and `settle`
@@ -110,14 +111,14 @@ class SequenceTally {
                              Count count, Settle settle);
   void settleCells() const;
 
-  // The tests of whole values: of each value xor the one before, 64 at a time and the rest one
-  // by one; the orders in blocks of five that run on from one call to the next. The first values
-  // close the cyclic words of the tests of words.
+  // The transitions: of each value xor the one before, 64 at a time and the rest one by one.
+  // The first values close the cyclic words of the tests of words.
   std::uint64_t valueCount_ = 0;
   std::uint32_t previous_ = 0;
   std::uint32_t firstValues_[4] = {};
   BitCounter transitionsFast_;
   BitTally transitions_;
+  // The orders, and the values of the block of five not yet complete.
   std::uint32_t orderValues_[5] = {};
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
