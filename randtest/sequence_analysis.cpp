@@ -34,20 +34,28 @@ void SequenceAnalysis::handOver() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     // While the worker is busy with the block before, this thread counts the parts of the full
-    // block from the first on, each once the worker is past the same part of its own block.
-    unsigned counted = 0;
-    while (counted < SequenceTally::kParts) {
-      changed_.wait(lock, [&] { return !busy_ || workerPastParts_ > counted; });
+    // block from the first on, each once the worker is past the same part of its own block, a
+    // slice at a time so that the worker waits at most a slice once it is done.
+    unsigned part = 0;
+    std::size_t partDone = 0;
+    while (part < SequenceTally::kParts) {
+      changed_.wait(lock, [&] { return !busy_ || workerPastParts_ > part; });
       if (!busy_) break;
       lock.unlock();
-      tally_.addPart(counted, std::span<const std::uint32_t>(filling_.data(), filled_));
+      const std::size_t slice = std::min(kShareSlice, filled_ - partDone);
+      tally_.addPart(part, std::span<const std::uint32_t>(filling_.data() + partDone, slice));
       lock.lock();
-      ++counted;
+      partDone += slice;
+      if (partDone == filled_) {
+        ++part;
+        partDone = 0;
+      }
     }
     waitIdle(lock);
     filling_.swap(handed_);
     handedCount_ = filled_;
-    handedPartsCounted_ = counted;
+    handedPart_ = part;
+    handedPartDone_ = partDone;
     workerPastParts_ = 0;
     busy_ = true;
   }
@@ -61,11 +69,11 @@ void SequenceAnalysis::work() {
     changed_.wait(lock, [this] { return busy_ || quit_; });
     if (quit_) return;
     const std::span<const std::uint32_t> values(handed_.data(), handedCount_);
-    workerPastParts_ = handedPartsCounted_;
+    workerPastParts_ = handedPart_;
     if (workerPastParts_ > 0) changed_.notify_all();
-    for (unsigned part = handedPartsCounted_; part < SequenceTally::kParts; ++part) {
+    for (unsigned part = handedPart_; part < SequenceTally::kParts; ++part) {
       lock.unlock();
-      tally_.addPart(part, values);
+      tally_.addPart(part, values.subspan(part == handedPart_ ? handedPartDone_ : 0));
       lock.lock();
       workerPastParts_ = part + 1;
       changed_.notify_all();

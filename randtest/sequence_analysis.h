@@ -25,6 +25,8 @@ class SequenceAnalysis {
   // always offers at least this many.
   static constexpr std::size_t kMinRoom = 4096;
   static constexpr std::size_t kBlockValues = std::size_t{1} << 16;
+  // The run's thread counts parts of a block for the worker this many values at a time.
+  static constexpr std::size_t kShareSlice = 4096;
 
   SequenceAnalysis();
   ~SequenceAnalysis();
@@ -54,7 +56,10 @@ class SequenceAnalysis {
   std::size_t filled_ = 0;
   std::vector<std::uint32_t> handed_;  // the worker's block
   std::size_t handedCount_ = 0;
-  unsigned handedPartsCounted_ = 0;  // the parts the run's thread counted before handing over
+  // What the run's thread counted of the worker's block: the parts before this one, and of this
+  // one the first values.
+  unsigned handedPart_ = 0;
+  std::size_t handedPartDone_ = 0;
   bool busy_ = false;
   unsigned workerPastParts_ = 0;  // the parts of its block the worker has counted
   bool quit_ = false;

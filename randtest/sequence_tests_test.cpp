@@ -131,11 +131,11 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
 }
 
-// The analysis counts the tests of whole values on the writer's thread and the tests of words on
-// its worker: written in uneven parts across several hand-overs, it gives exactly what one tally
-// gives.
+// The analysis shares the parts of the tests between the writer's thread and its worker, down to
+// slices of a part: written in uneven parts across many hand-overs, it gives exactly what one
+// tally gives.
 TEST(RandtestSequenceTests, TheAnalysisOnTwoThreadsGivesWhatOneTallyGives) {
-  const std::vector<std::uint32_t> values = fixedValues(262144, 7);
+  const std::vector<std::uint32_t> values = fixedValues(std::size_t{1} << 20, 7);
   SequenceTally alone;
   alone.add(values);
   SequenceAnalysis analysis;
