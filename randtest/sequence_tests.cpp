@@ -79,6 +79,11 @@ double equalCellsStatistic(std::span<const std::uint64_t> counts) {
   return static_cast<double>(sum / expected);
 }
 
+SequenceTally::SequenceTally()
+    : high_(WordTest::HighTriples, kTripleCells),
+      low_(WordTest::LowTriples, kTripleCells),
+      ones_(WordTest::Ones, kOnesCells, kOnesWords) {}
+
 void SequenceTally::clear() {
   *this = SequenceTally();
 }
@@ -93,10 +98,13 @@ void SequenceTally::addPart(unsigned part, std::span<const std::uint32_t> values
       addOrders(values);
       break;
     case 2:
-      addHighTriples(values);
+      high_.add(values);
+      break;
+    case 3:
+      low_.add(values);
       break;
     default:
-      addLowTriplesAndOnes(values);
+      ones_.add(values);
       break;
   }
 }
@@ -135,45 +143,19 @@ void SequenceTally::addOrders(std::span<const std::uint32_t> values) {
   for (; next < values.size(); ++next) orderValues_[orderFill_++] = values[next];
 }
 
-template <class Count, class Settle>
-void SequenceTally::addInStretches(std::span<const std::uint32_t> values,
-                                   std::uint64_t& sinceSettled, Count count, Settle settle) {
+void SequenceTally::WordCells::add(std::span<const std::uint32_t> values) {
+  // In stretches short enough for the narrow counters.
   while (!values.empty()) {
-    const std::size_t part = static_cast<std::size_t>(
+    const std::size_t stretch = static_cast<std::size_t>(
         std::min<std::uint64_t>(values.size(), kSettleEvery - sinceSettled));
-    count(values.first(part));
-    values = values.subspan(part);
-    sinceSettled += part;
-    if (sinceSettled == kSettleEvery) {
-      settle();
-      sinceSettled = 0;
-    }
+    countWords(test, values.first(stretch), word, narrow.data());
+    values = values.subspan(stretch);
+    sinceSettled += stretch;
+    if (sinceSettled == kSettleEvery) settle();
   }
 }
 
-void SequenceTally::addHighTriples(std::span<const std::uint32_t> values) {
-  addInStretches(
-      values, highSinceSettled_,
-      [this](std::span<const std::uint32_t> stretch) {
-        countHighTriples(stretch, high_.word, high_.narrow.data());
-      },
-      [this] { high_.settle(); });
-}
-
-void SequenceTally::addLowTriplesAndOnes(std::span<const std::uint32_t> values) {
-  addInStretches(
-      values, lowSinceSettled_,
-      [this](std::span<const std::uint32_t> stretch) {
-        countLowTriplesAndOnes(stretch, low_.word, low_.narrow.data(), ones_.word,
-                               ones_.narrow.data());
-      },
-      [this] {
-        low_.settle();
-        ones_.settle(kOnesWords);
-      });
-}
-
-void SequenceTally::WordCells::settle(std::span<const std::uint16_t> countable) {
+void SequenceTally::WordCells::settle() {
   auto settleCell = [this](std::size_t cell) {
     wide[cell] += narrow[cell];
     narrow[cell] = 0;
@@ -183,14 +165,13 @@ void SequenceTally::WordCells::settle(std::span<const std::uint16_t> countable) 
   } else {
     for (std::uint16_t cell : countable) settleCell(cell);
   }
+  sinceSettled = 0;
 }
 
 void SequenceTally::settleCells() const {
   high_.settle();
   low_.settle();
-  ones_.settle(kOnesWords);
-  highSinceSettled_ = 0;
-  lowSinceSettled_ = 0;
+  ones_.settle();
 }
 
 std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics() const {

@@ -68,13 +68,15 @@ class SequenceTally {
   static constexpr std::uint64_t kOnesMinValues = std::uint64_t{1} << 18;
   static constexpr std::uint64_t kOrdersMinValues = 6000;
 
+  SequenceTally();
+
   void add(std::span<const std::uint32_t> values) {
     for (unsigned part = 0; part < kParts; ++part) addPart(part, values);
   }
   // The tests in parts with counters of their own, so that two threads may add values to two
   // parts at once; each part must see every value, in order: the transitions, the orders, the
-  // high triples, and the low triples with the ones (the largest).
-  static constexpr unsigned kParts = 4;
+  // high triples, the low triples and the ones.
+  static constexpr unsigned kParts = 5;
   void addPart(unsigned part, std::span<const std::uint32_t> values);
   void clear();
 
@@ -92,23 +94,21 @@ class SequenceTally {
   // The counts of the words of one test, and the last letters read. Words are counted from the
   // first value on, with the letters before it taken as 0; the statistics take those words away.
   struct WordCells {
-    explicit WordCells(std::size_t cells) : narrow(cells), wide(cells) {}
-    // Adds the narrow counters of the `countable` cells (all if none given) into the wide ones.
-    void settle(std::span<const std::uint16_t> countable = {});
+    WordCells(WordTest wordTest, std::size_t cells, std::span<const std::uint16_t> countableCells = {})
+        : test(wordTest), countable(countableCells), narrow(cells), wide(cells) {}
+    void add(std::span<const std::uint32_t> values);
+    // Adds the narrow counters of the countable cells (all if none are named) into the wide ones.
+    void settle();
+    WordTest test;
+    std::span<const std::uint16_t> countable;
     std::uint32_t word = 0;
+    std::uint64_t sinceSettled = 0;
     std::vector<std::uint16_t> narrow;
     std::vector<std::uint64_t> wide;
   };
 
   void addTransitions(std::span<const std::uint32_t> values);
   void addOrders(std::span<const std::uint32_t> values);
-  void addHighTriples(std::span<const std::uint32_t> values);
-  void addLowTriplesAndOnes(std::span<const std::uint32_t> values);
-  // Calls `count` on stretches of `values` short enough for the narrow counters, and `settle`
-  // whenever they have taken kSettleEvery values.
-  template <class Count, class Settle>
-  static void addInStretches(std::span<const std::uint32_t> values, std::uint64_t& sinceSettled,
-                             Count count, Settle settle);
   void settleCells() const;
 
   // The transitions: of each value xor the one before, 64 at a time and the rest one by one.
@@ -122,12 +122,10 @@ class SequenceTally {
   std::uint32_t orderValues_[5] = {};
   unsigned orderFill_ = 0;
   std::array<std::uint64_t, 120> orders_{};
-  // The tests of words, the ones' words of five classes.
-  mutable std::uint64_t highSinceSettled_ = 0;
-  mutable std::uint64_t lowSinceSettled_ = 0;
-  mutable WordCells high_{kTripleCells};
-  mutable WordCells low_{kTripleCells};
-  mutable WordCells ones_{kOnesCells};
+  // The tests of words.
+  mutable WordCells high_;
+  mutable WordCells low_;
+  mutable WordCells ones_;
 };
 
 }  // namespace randtest

@@ -33,20 +33,15 @@ inline std::uint32_t onesLetter(std::uint32_t value) {
   return kOnesClasses[value & 0xFFu];
 }
 
-// Triples of high letters, 12 bits (the first letter the most significant), in 4,096 cells.
-void countHighTriples(std::span<const std::uint32_t> values, std::uint32_t& word,
-                      std::uint16_t* cells);
-// Triples of low letters in 4,096 cells, and words of five ones letters of three bits each in
-// 32,768 cells, in one pass.
-void countLowTriplesAndOnes(std::span<const std::uint32_t> values, std::uint32_t& lowWord,
-                            std::uint16_t* lowCells, std::uint32_t& onesWord,
-                            std::uint16_t* onesCells);
+// The tests' words, each in the cells of its own test: triples of high or low letters, 12 bits
+// (the first letter the most significant) in 4,096 cells; words of five ones letters of three
+// bits each in 32,768 cells.
+enum class WordTest { HighTriples, LowTriples, Ones };
+void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
+                std::uint16_t* cells);
 
 // The same one value at a time, whatever the processor.
-void countHighTriplesOneByOne(std::span<const std::uint32_t> values, std::uint32_t& word,
-                              std::uint16_t* cells);
-void countLowTriplesAndOnesOneByOne(std::span<const std::uint32_t> values,
-                                    std::uint32_t& lowWord, std::uint16_t* lowCells,
-                                    std::uint32_t& onesWord, std::uint16_t* onesCells);
+void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
+                        std::uint32_t& word, std::uint16_t* cells);
 
 }  // namespace randtest

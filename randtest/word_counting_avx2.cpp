@@ -49,24 +49,38 @@ __m256i onesClasses(const std::uint32_t* p) {
 }  // namespace
 
 bool haveAvx2() {
+  __builtin_cpu_init();  // this may run before the library has done it
   return __builtin_cpu_supports("avx2");
 }
 
-void countHighTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells) {
-  alignas(32) std::uint32_t words[kChunk];
+namespace {
+
+// Works out the words of each chunk of eight-value vectors with `words`, then adds them.
+template <class Words>
+void countTriples(const std::uint32_t* values, std::size_t count, std::uint16_t* cells,
+                  Words words) {
+  alignas(32) std::uint32_t chunkWords[kChunk];
   for (std::size_t done = 0; done < count; done += kChunk) {
     const std::size_t chunk = count - done < kChunk ? count - done : kChunk;
     for (std::size_t i = 0; i < chunk; i += 8) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(words + i), highTriples(values + done + i));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(chunkWords + i), words(values + done + i));
     }
-    for (std::size_t i = 0; i < chunk; ++i) ++cells[words[i]];
+    for (std::size_t i = 0; i < chunk; ++i) ++cells[chunkWords[i]];
   }
 }
 
-void countLowTriplesAndOnesAvx2(const std::uint32_t* values, std::size_t count,
-                                std::uint16_t* lowCells, std::uint16_t* onesCells) {
-  alignas(32) std::uint32_t lowWords[kChunk];
-  alignas(32) std::uint32_t onesWords[kChunk];
+}  // namespace
+
+void countHighTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells) {
+  countTriples(values, count, cells, highTriples);
+}
+
+void countLowTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells) {
+  countTriples(values, count, cells, lowTriples);
+}
+
+void countOnesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells) {
+  alignas(32) std::uint32_t words[kChunk];
   // The classes of the chunk's values after those of the four values before it.
   alignas(32) std::uint32_t classes[4 + kChunk + 4];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(classes), onesClasses(values - 4));
@@ -77,19 +91,15 @@ void countLowTriplesAndOnesAvx2(const std::uint32_t* values, std::size_t count,
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(classes + 4 + i), onesClasses(chunkValues + i));
     }
     for (std::size_t i = 0; i < chunk; i += 8) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lowWords + i), lowTriples(chunkValues + i));
       __m256i word = _mm256_setzero_si256();
       for (unsigned letter = 0; letter < 5; ++letter) {
         const __m256i next =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(classes + i + letter));
         word = _mm256_or_si256(_mm256_slli_epi32(word, 3), next);
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(onesWords + i), word);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(words + i), word);
     }
-    for (std::size_t i = 0; i < chunk; ++i) {
-      ++lowCells[lowWords[i]];
-      ++onesCells[onesWords[i]];
-    }
+    for (std::size_t i = 0; i < chunk; ++i) ++cells[words[i]];
     for (unsigned k = 0; k < 4; ++k) classes[k] = classes[chunk + k];
   }
 }

@@ -10,7 +10,7 @@ namespace randtest {
 
 bool haveAvx2();
 void countHighTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);
-void countLowTriplesAndOnesAvx2(const std::uint32_t* values, std::size_t count,
-                                std::uint16_t* lowCells, std::uint16_t* onesCells);
+void countLowTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);
+void countOnesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);
 
 }  // namespace randtest

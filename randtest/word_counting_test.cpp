@@ -24,10 +24,8 @@ std::vector<std::uint32_t> mixedValues(std::size_t count) {
 }
 
 struct Cells {
-  std::uint32_t highWord = 0x5A3, lowWord = 0x0C7, onesWord = 0x1234;  // carried from before
-  std::vector<std::uint16_t> high = std::vector<std::uint16_t>(1u << 12);
-  std::vector<std::uint16_t> low = std::vector<std::uint16_t>(1u << 12);
-  std::vector<std::uint16_t> ones = std::vector<std::uint16_t>(1u << 15);
+  std::uint32_t word;  // carried from before
+  std::vector<std::uint16_t> counts = std::vector<std::uint16_t>(1u << 15);
   bool operator==(const Cells&) const = default;
 };
 
@@ -36,19 +34,25 @@ struct Cells {
 TEST(RandtestWordCounting, EightAtATimeCountsWhatOneByOneCounts) {
   SCOPED_TRACE(haveAvx2() ? "with AVX2" : "without AVX2: both ways are one by one");
   const std::vector<std::uint32_t> values = mixedValues(20000);
+  const struct {
+    WordTest test;
+    const char* name;
+    std::uint32_t carried;
+  } tests[] = {{WordTest::HighTriples, "high triples", 0x5A3},
+               {WordTest::LowTriples, "low triples", 0x0C7},
+               {WordTest::Ones, "ones", 0x1234}};
   const std::vector<std::size_t> callSizes = {0, 1, 3, 4, 5, 63, 64, 65, 71, 72, 512, 513, 4101};
-  for (std::size_t size : callSizes) {
-    SCOPED_TRACE(size);
-    Cells fast, slow;
-    for (std::size_t call = 0; call < 4; ++call) {
-      const std::span<const std::uint32_t> part(values.data() + call * size, size);
-      countHighTriples(part, fast.highWord, fast.high.data());
-      countLowTriplesAndOnes(part, fast.lowWord, fast.low.data(), fast.onesWord, fast.ones.data());
-      countHighTriplesOneByOne(part, slow.highWord, slow.high.data());
-      countLowTriplesAndOnesOneByOne(part, slow.lowWord, slow.low.data(), slow.onesWord,
-                                     slow.ones.data());
+  for (const auto& test : tests) {
+    for (std::size_t size : callSizes) {
+      SCOPED_TRACE(testing::Message() << test.name << ", calls of " << size);
+      Cells fast{test.carried}, slow{test.carried};
+      for (std::size_t call = 0; call < 4; ++call) {
+        const std::span<const std::uint32_t> part(values.data() + call * size, size);
+        countWords(test.test, part, fast.word, fast.counts.data());
+        countWordsOneByOne(test.test, part, slow.word, slow.counts.data());
+      }
+      EXPECT_TRUE(fast == slow);
     }
-    EXPECT_TRUE(fast == slow);
   }
 }
 
