@@ -25,39 +25,71 @@ void SequenceAnalysis::add(std::span<const std::uint32_t> values) {
   }
 }
 
-void SequenceAnalysis::waitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !busy_; });
+bool SequenceAnalysis::handedDone() const {
+  for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
+    if (handedTaken_[part] < handedCount_ || counting_[part]) return false;
+  }
+  return true;
+}
+
+void SequenceAnalysis::waitHandedDone(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [this] { return handedDone(); });
+}
+
+std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice(bool forRun) {
+  auto take = [this](unsigned part, bool ofFullBlock) {
+    std::size_t& taken = ofFullBlock ? fullTaken_[part] : handedTaken_[part];
+    const std::size_t count = ofFullBlock ? filled_ : handedCount_;
+    const Slice slice{part, ofFullBlock, taken, std::min(taken + kSlice, count)};
+    taken = slice.end;
+    counting_[part] = true;
+    return slice;
+  };
+  auto handedLeft = [this](unsigned part) {
+    return !counting_[part] && handedTaken_[part] < handedCount_;
+  };
+  if (!forRun) {
+    for (unsigned part = SequenceTally::kParts; part-- > 0;) {
+      if (handedLeft(part)) return take(part, false);
+    }
+    return std::nullopt;
+  }
+  for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
+    if (handedLeft(part)) return take(part, false);
+  }
+  for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
+    const bool handedPartDone = !counting_[part] && handedTaken_[part] == handedCount_;
+    if (handedPartDone && fullTaken_[part] < filled_) return take(part, true);
+  }
+  return std::nullopt;
+}
+
+void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice) {
+  const std::uint32_t* values = slice.ofFullBlock ? filling_.data() : handed_.data();
+  lock.unlock();
+  tally_.addPart(slice.part,
+                 std::span<const std::uint32_t>(values + slice.begin, slice.end - slice.begin));
+  lock.lock();
+  counting_[slice.part] = false;
+  changed_.notify_all();
 }
 
 void SequenceAnalysis::handOver() {
   if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    // While the worker is busy with the block before, this thread counts the parts of the full
-    // block from the first on, each once the worker is past the same part of its own block, a
-    // slice at a time so that the worker waits at most a slice once it is done.
-    unsigned part = 0;
-    std::size_t partDone = 0;
-    while (part < SequenceTally::kParts) {
-      changed_.wait(lock, [&] { return !busy_ || workerPastParts_ > part; });
-      if (!busy_) break;
-      lock.unlock();
-      const std::size_t slice = std::min(kShareSlice, filled_ - partDone);
-      tally_.addPart(part, std::span<const std::uint32_t>(filling_.data() + partDone, slice));
-      lock.lock();
-      partDone += slice;
-      if (partDone == filled_) {
-        ++part;
-        partDone = 0;
+    // Until the worker's block is done, count what may be counted rather than wait.
+    while (!handedDone()) {
+      if (const std::optional<Slice> slice = takeSlice(true)) {
+        countSlice(lock, *slice);
+      } else {
+        changed_.wait(lock);
       }
     }
-    waitIdle(lock);
     filling_.swap(handed_);
     handedCount_ = filled_;
-    handedPart_ = part;
-    handedPartDone_ = partDone;
-    workerPastParts_ = 0;
-    busy_ = true;
+    handedTaken_ = fullTaken_;
+    fullTaken_.fill(0);
   }
   filled_ = 0;
   changed_.notify_all();
@@ -66,27 +98,17 @@ void SequenceAnalysis::handOver() {
 void SequenceAnalysis::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || quit_; });
+    std::optional<Slice> slice;
+    changed_.wait(lock, [&] { return quit_ || (slice = takeSlice(false)).has_value(); });
     if (quit_) return;
-    const std::span<const std::uint32_t> values(handed_.data(), handedCount_);
-    workerPastParts_ = handedPart_;
-    if (workerPastParts_ > 0) changed_.notify_all();
-    for (unsigned part = handedPart_; part < SequenceTally::kParts; ++part) {
-      lock.unlock();
-      tally_.addPart(part, values.subspan(part == handedPart_ ? handedPartDone_ : 0));
-      lock.lock();
-      workerPastParts_ = part + 1;
-      changed_.notify_all();
-    }
-    busy_ = false;
-    changed_.notify_all();
+    countSlice(lock, *slice);
   }
 }
 
 const SequenceTally& SequenceAnalysis::settled() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    waitIdle(lock);
+    waitHandedDone(lock);
   }
   tally_.add(std::span<const std::uint32_t>(filling_.data(), filled_));
   filled_ = 0;
@@ -96,7 +118,7 @@ const SequenceTally& SequenceAnalysis::settled() {
 void SequenceAnalysis::clear() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    waitIdle(lock);
+    waitHandedDone(lock);
   }
   filled_ = 0;
   tally_.clear();

@@ -3,14 +3,19 @@
 // a block, and a full block goes to a worker thread that adds it to the tests' counters while
 // the run fills the next one. Every value reaches the counters, in the order of the run.
 //
-// The work is shared as the two threads keep pace: when a block is full and the worker is still
-// busy with the one before (a fast generator), the run's thread counts the first parts of the
-// tests (SequenceTally::addPart) of the full block itself instead of waiting, and the worker the
-// rest; when the worker is idle (a slow generator), it counts all of them.
+// The work is shared as the two threads keep pace. The tests are in parts (SequenceTally::addPart)
+// and each part of a block is counted a slice at a time, the slices of a part in order, by
+// whichever thread takes them. The worker takes the slices of its block from the last part back.
+// When a block is full and the worker is still busy with the one before (a fast generator, or a
+// worker slowed by other work on its core), the run's thread takes slices instead of waiting:
+// those of the worker's block from the first part on, then those of the full block of each part
+// the worker's block has done. When the worker keeps up (a slow generator), it counts them all.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -25,8 +30,8 @@ class SequenceAnalysis {
   // always offers at least this many.
   static constexpr std::size_t kMinRoom = 4096;
   static constexpr std::size_t kBlockValues = std::size_t{1} << 16;
-  // The run's thread counts parts of a block for the worker this many values at a time.
-  static constexpr std::size_t kShareSlice = 4096;
+  // The values of a slice of a part.
+  static constexpr std::size_t kSlice = 4096;
 
   SequenceAnalysis();
   ~SequenceAnalysis();
@@ -48,20 +53,30 @@ class SequenceAnalysis {
   void clear();
 
  private:
+  // A slice of a part, taken by one thread.
+  struct Slice {
+    unsigned part;
+    bool ofFullBlock;  // else of the worker's block
+    std::size_t begin, end;
+  };
   void handOver();
-  void waitIdle(std::unique_lock<std::mutex>& lock);
+  bool handedDone() const;
+  void waitHandedDone(std::unique_lock<std::mutex>& lock);
+  // The next slice this thread may take, if any: for the run's thread (`forRun`) of the worker's
+  // block from the first part or of the full block, for the worker of its block from the last.
+  std::optional<Slice> takeSlice(bool forRun);
+  void countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice);
   void work();
 
   std::vector<std::uint32_t> filling_;
   std::size_t filled_ = 0;
   std::vector<std::uint32_t> handed_;  // the worker's block
   std::size_t handedCount_ = 0;
-  // What the run's thread counted of the worker's block: the parts before this one, and of this
-  // one the first values.
-  unsigned handedPart_ = 0;
-  std::size_t handedPartDone_ = 0;
-  bool busy_ = false;
-  unsigned workerPastParts_ = 0;  // the parts of its block the worker has counted
+  // Of each part: how far the worker's block and the full block are counted or taken, and
+  // whether a thread is counting a slice of it.
+  std::array<std::size_t, SequenceTally::kParts> handedTaken_{};
+  std::array<std::size_t, SequenceTally::kParts> fullTaken_{};
+  std::array<bool, SequenceTally::kParts> counting_{};
   bool quit_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
