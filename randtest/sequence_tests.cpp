@@ -182,42 +182,32 @@ std::array<SequenceStatistic, SequenceTally::kTests> SequenceTally::statistics()
       SequenceStatistic{"triples-low", "Trip. lo", kTriplesMinValues, 3840, std::nullopt},
       SequenceStatistic{"ones", "Ones lo", kOnesMinValues, 2500, std::nullopt},
       SequenceStatistic{"orders", "Orders", kOrdersMinValues, 119, std::nullopt}};
-  auto ready = [&](std::size_t test, std::uint64_t count) {
-    return count >= result[test].minValues;
-  };
-  if (ready(0, valueCount_)) {
+  auto ready = [&](std::size_t test) { return valueCount_ >= result[test].minValues; };
+  if (ready(0)) {
     std::array<std::uint64_t, 32> transitions = transitionsFast_.counts();
     for (unsigned bit = 0; bit < 32; ++bit) transitions[bit] += transitions_.count(bit);
     result[0].statistic = bitBalanceStatistic(transitions, valueCount_ - 1);
   }
   // The words read cyclically: the words that began before the first value are taken away, and
   // the last letters run on into the first ones.
-  auto cyclic = [&](const WordCells& cells, unsigned letterBits, std::uint32_t mask,
-                    unsigned firstWords, std::uint32_t (*letter)(std::uint32_t)) {
+  auto serial = [&](const WordCells& cells, std::span<const double> letterProbabilities) {
+    const WordShape shape = wordShapeOf(cells.test);
     std::vector<std::uint64_t> counts = cells.wide;
     std::uint32_t opening = 0;
     std::uint32_t closing = cells.word;
-    for (unsigned first = 0; first < firstWords; ++first) {
-      opening = ((opening << letterBits) | letter(firstValues_[first])) & mask;
+    for (unsigned first = 0; first + 1 < shape.letters; ++first) {
+      const std::uint32_t letter = shape.letter(firstValues_[first]);
+      opening = ((opening << shape.letterBits) | letter) & shape.mask();
       --counts[opening];
-      closing = ((closing << letterBits) | letter(firstValues_[first])) & mask;
+      closing = ((closing << shape.letterBits) | letter) & shape.mask();
       ++counts[closing];
     }
-    return counts;
+    return serialStatistic(counts, shape.letterBits, shape.letters, letterProbabilities);
   };
-  if (ready(1, valueCount_)) {
-    result[1].statistic =
-        serialStatistic(cyclic(high_, 4, 0xFFFu, 2, highLetter), 4, 3, kNibbleProbabilities);
-  }
-  if (ready(2, valueCount_)) {
-    result[2].statistic =
-        serialStatistic(cyclic(low_, 4, 0xFFFu, 2, lowLetter), 4, 3, kNibbleProbabilities);
-  }
-  if (ready(3, valueCount_)) {
-    result[3].statistic =
-        serialStatistic(cyclic(ones_, 3, 0x7FFFu, 4, onesLetter), 3, 5, kOnesClassProbabilities);
-  }
-  if (ready(4, valueCount_)) result[4].statistic = equalCellsStatistic(orders_);
+  if (ready(1)) result[1].statistic = serial(high_, kNibbleProbabilities);
+  if (ready(2)) result[2].statistic = serial(low_, kNibbleProbabilities);
+  if (ready(3)) result[3].statistic = serial(ones_, kOnesClassProbabilities);
+  if (ready(4)) result[4].statistic = equalCellsStatistic(orders_);
   return result;
 }
 

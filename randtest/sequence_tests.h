@@ -94,7 +94,8 @@ class SequenceTally {
   // The counts of the words of one test, and the last letters read. Words are counted from the
   // first value on, with the letters before it taken as 0; the statistics take those words away.
   struct WordCells {
-    WordCells(WordTest wordTest, std::size_t cells, std::span<const std::uint16_t> countableCells = {})
+    WordCells(WordTest wordTest, std::size_t cells,
+              std::span<const std::uint16_t> countableCells = {})
         : test(wordTest), countable(countableCells), narrow(cells), wide(cells) {}
     void add(std::span<const std::uint32_t> values);
     // Adds the narrow counters of the countable cells (all if none are named) into the wide ones.

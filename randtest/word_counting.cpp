@@ -13,24 +13,18 @@ constexpr std::size_t kFewValues = 64;
 // values back.
 constexpr std::size_t kLead = 4;
 
-// How each test reads its words.
-struct WordShape {
-  unsigned letters;
-  unsigned letterBits;
-  std::uint32_t (*letter)(std::uint32_t);
-  void (*countEightAtATime)(const std::uint32_t*, std::size_t, std::uint16_t*);
-};
-
-WordShape shapeOf(WordTest test) {
+// The vector loop of each test.
+using EightAtATime = void (*)(const std::uint32_t*, std::size_t, std::uint16_t*);
+EightAtATime eightAtATimeOf(WordTest test) {
   switch (test) {
     case WordTest::HighTriples:
-      return {3, 4, highLetter, countHighTriplesAvx2};
+      return countHighTriplesAvx2;
     case WordTest::LowTriples:
-      return {3, 4, lowLetter, countLowTriplesAvx2};
+      return countLowTriplesAvx2;
     case WordTest::Ones:
       break;
   }
-  return {5, 3, onesLetter, countOnesAvx2};
+  return countOnesAvx2;
 }
 
 template <class Letter>
@@ -55,9 +49,21 @@ std::uint32_t wordEndingAt(const WordShape& shape, const std::uint32_t* values, 
 
 }  // namespace
 
+WordShape wordShapeOf(WordTest test) {
+  switch (test) {
+    case WordTest::HighTriples:
+      return {3, 4, highLetter};
+    case WordTest::LowTriples:
+      return {3, 4, lowLetter};
+    case WordTest::Ones:
+      break;
+  }
+  return {5, 3, onesLetter};
+}
+
 void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
                         std::uint32_t& word, std::uint16_t* cells) {
-  // Each test's loop with its letter and sizes known to the compiler.
+  // Each test's loop with its letter and sizes known to the compiler (as in wordShapeOf).
   switch (test) {
     case WordTest::HighTriples:
       return countOneByOne(values, word, cells, 4, 0xFFFu, highLetter);
@@ -74,11 +80,10 @@ void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
 void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
                 std::uint16_t* cells) {
   if (!kHaveAvx2 || values.size() < kFewValues) return countWordsOneByOne(test, values, word, cells);
-  const WordShape shape = shapeOf(test);
   countWordsOneByOne(test, values.first(kLead), word, cells);
   const std::size_t end = kLead + (values.size() - kLead) / 8 * 8;
-  shape.countEightAtATime(values.data() + kLead, end - kLead, cells);
-  word = wordEndingAt(shape, values.data(), end);
+  eightAtATimeOf(test)(values.data() + kLead, end - kLead, cells);
+  word = wordEndingAt(wordShapeOf(test), values.data(), end);
   countWordsOneByOne(test, values.subspan(end), word, cells);
 }
 

@@ -37,6 +37,16 @@ inline std::uint32_t onesLetter(std::uint32_t value) {
 // (the first letter the most significant) in 4,096 cells; words of five ones letters of three
 // bits each in 32,768 cells.
 enum class WordTest { HighTriples, LowTriples, Ones };
+
+// How a test reads its words: letters of `letterBits` bits, taken from each value by `letter`.
+struct WordShape {
+  unsigned letters;
+  unsigned letterBits;
+  std::uint32_t (*letter)(std::uint32_t);
+  std::uint32_t mask() const { return (1u << (letters * letterBits)) - 1; }
+};
+WordShape wordShapeOf(WordTest test);
+
 void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
                 std::uint16_t* cells);
 
