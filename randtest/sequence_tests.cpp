@@ -135,11 +135,9 @@ void SequenceTally::addOrders(std::span<const std::uint32_t> values) {
       orderFill_ = 0;
     }
   }
-  for (; next + 5 <= values.size(); next += 5) {
-    const std::uint32_t block[5] = {values[next], values[next + 1], values[next + 2],
-                                    values[next + 3], values[next + 4]};
-    ++orders_[orderIndexOf(block)];
-  }
+  const std::size_t whole = (values.size() - next) / 5 * 5;
+  countOrders(values.subspan(next, whole), orders_.data());
+  next += whole;
   for (; next < values.size(); ++next) orderValues_[orderFill_++] = values[next];
 }
 

@@ -18,6 +18,7 @@
 
 #include "bit_counter.h"
 #include "bit_tally.h"
+#include "order_counting.h"
 #include "word_counting.h"
 
 namespace randtest {
@@ -25,16 +26,6 @@ namespace randtest {
 // The chances of the ones test's classes (kOnesClasses): 37, 56, 70, 56 and 37 in 256.
 inline constexpr std::array<double, 5> kOnesClassProbabilities = {
     37.0 / 256, 56.0 / 256, 70.0 / 256, 56.0 / 256, 37.0 / 256};
-
-// The rank of the order of five values among the 120 orders (the Lehmer code: for each value
-// in turn, how many later ones are smaller). Equal values count as not smaller.
-inline unsigned orderIndexOf(const std::uint32_t (&v)[5]) {
-  const unsigned c0 = (v[1] < v[0]) + (v[2] < v[0]) + (v[3] < v[0]) + (v[4] < v[0]);
-  const unsigned c1 = (v[2] < v[1]) + (v[3] < v[1]) + (v[4] < v[1]);
-  const unsigned c2 = (v[3] < v[2]) + (v[4] < v[2]);
-  const unsigned c3 = v[4] < v[3];
-  return ((c0 * 4 + c1) * 3 + c2) * 2 + c3;
-}
 
 // Good's serial statistic of overlapping words of `length` letters: psi^2 of the words minus
 // psi^2 of the words one letter shorter, where psi^2 = sum (count - n p)^2 / (n p) over all
