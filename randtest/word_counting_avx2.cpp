@@ -70,6 +70,8 @@ void countTriples(const std::uint32_t* values, std::size_t count, std::uint16_t*
     for (std::size_t i = 0; i < chunk; i += 8) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(chunkWords + i), words(values + done + i));
     }
+    // Unrolled, or the loop's own counting and branch cost as much as the adding.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < chunk; ++i) ++cells[chunkWords[i]];
   }
 }
@@ -104,6 +106,7 @@ void countOnesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t
       }
       _mm256_store_si256(reinterpret_cast<__m256i*>(words + i), word);
     }
+#pragma GCC unroll 8  // as in countTriples
     for (std::size_t i = 0; i < chunk; ++i) ++cells[words[i]];
     for (unsigned k = 0; k < 4; ++k) classes[k] = classes[chunk + k];
   }
