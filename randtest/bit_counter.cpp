@@ -1,6 +1,9 @@
 #include "bit_counter.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "processor_features.h"
 
 namespace randtest {
 namespace {
@@ -17,7 +20,11 @@ void carrySave(Words& high, Words& low, Words a, Words b, Words c) {
 
 template <class Load>
 void BitCounter::addVectors(std::size_t count, Load load) {
-  Words ones = ones_, twos = twos_, fours = fours_, eights = eights_;
+  Words ones, twos, fours, eights;
+  std::memcpy(&ones, digits_[0], sizeof ones);
+  std::memcpy(&twos, digits_[1], sizeof twos);
+  std::memcpy(&fours, digits_[2], sizeof fours);
+  std::memcpy(&eights, digits_[3], sizeof eights);
   // Adds eight vectors to the ones, twos and fours, and returns the eights they carry.
   auto addEight = [&](const Words* v) {
     Words twosA, twosB, foursA, foursB, carried;
@@ -39,21 +46,43 @@ void BitCounter::addVectors(std::size_t count, Load load) {
     carrySave(sixteens, eights, eights, eightsA, eightsB);
     for (unsigned lane = 0; lane < 4; ++lane) sixteens_.add(sixteens[lane]);
   }
-  ones_ = ones;
-  twos_ = twos;
-  fours_ = fours;
-  eights_ = eights;
+  std::memcpy(digits_[0], &ones, sizeof ones);
+  std::memcpy(digits_[1], &twos, sizeof twos);
+  std::memcpy(digits_[2], &fours, sizeof fours);
+  std::memcpy(digits_[3], &eights, sizeof eights);
 }
 
 void BitCounter::add(const std::uint32_t* words, std::size_t count) {
-  addVectors(count, [words](std::size_t at) {
-    Words loaded;
-    std::memcpy(&loaded, words + at, sizeof loaded);
-    return loaded;
-  });
+  addWords(words, count, false);
 }
 
 void BitCounter::addChanges(const std::uint32_t* words, std::size_t count) {
+  addWords(words, count, true);
+}
+
+// With AVX2, pairs of blocks eight words side by side, a piece at a time so that the sixteens
+// they carry fit on the stack; the rest four side by side.
+void BitCounter::addWords(const std::uint32_t* words, std::size_t count, bool changes) {
+  if (haveAvx2()) {
+    constexpr std::size_t kPiece = 4096;
+    std::uint32_t sixteens[kPiece / 16];
+    const std::size_t paired = count / (2 * kBlock) * (2 * kBlock);
+    for (std::size_t done = 0; done < paired; done += kPiece) {
+      const std::size_t piece = std::min(kPiece, paired - done);
+      addBitsAvx2(words + done, piece, changes, digits_, sixteens);
+      for (std::size_t i = 0; i < piece / 16; ++i) sixteens_.add(sixteens[i]);
+    }
+    words += paired;
+    count -= paired;
+  }
+  if (!changes) {
+    addVectors(count, [words](std::size_t at) {
+      Words loaded;
+      std::memcpy(&loaded, words + at, sizeof loaded);
+      return loaded;
+    });
+    return;
+  }
   addVectors(count, [words](std::size_t at) {
     Words loaded, before;
     std::memcpy(&loaded, words + at, sizeof loaded);
@@ -65,13 +94,12 @@ void BitCounter::addChanges(const std::uint32_t* words, std::size_t count) {
 std::array<std::uint64_t, 32> BitCounter::counts() const {
   std::array<std::uint64_t, 32> counts = sixteens_.counts();
   for (unsigned bit = 0; bit < 32; ++bit) {
-    auto digit = [bit](const Words& words) {
+    auto digit = [this, bit](unsigned place) {
       std::uint64_t sum = 0;
-      for (unsigned lane = 0; lane < 4; ++lane) sum += (words[lane] >> bit) & 1u;
+      for (std::uint32_t lane : digits_[place]) sum += (lane >> bit) & 1u;
       return sum;
     };
-    counts[bit] = 16 * counts[bit] + digit(ones_) + 2 * digit(twos_) + 4 * digit(fours_) +
-                  8 * digit(eights_);
+    counts[bit] = 16 * counts[bit] + digit(0) + 2 * digit(1) + 4 * digit(2) + 8 * digit(3);
   }
   return counts;
 }

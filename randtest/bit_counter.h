@@ -2,13 +2,15 @@
 // Per-bit counts of the ones in many 32-bit words, 64 words at a time: the words go four side by
 // side into vectors that a tree of carry-save adders sums bit by bit (each bit of `ones_` to
 // `eights_` holds one binary digit of the count at that place), so that only the sixteens reach
-// the byte lanes of BitTally. A small part of the work of adding each word to the lanes.
+// the byte lanes of BitTally. A small part of the work of adding each word to the lanes. Where
+// the processor has AVX2, eight words go side by side.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "bit_counter_avx2.h"
 #include "bit_tally.h"
 
 namespace randtest {
@@ -28,10 +30,12 @@ class BitCounter {
   // Four words side by side; the compiler turns operations on them into vector instructions
   // where the machine has them.
   using Words = std::uint32_t __attribute__((vector_size(16)));
+  void addWords(const std::uint32_t* words, std::size_t count, bool changes);
   template <class Load>
   void addVectors(std::size_t count, Load load);
 
-  Words ones_{}, twos_{}, fours_{}, eights_{};
+  // The ones, twos, fours and eights of eight lanes; four words side by side use the first four.
+  alignas(32) LaneDigits digits_ = {};
   BitTally sixteens_;  // each word of each vector of sixteens, counting sixteen
 };
 

@@ -1,14 +1,9 @@
 #include "order_counting.h"
 
 #include "order_counting_avx2.h"
-#include "word_counting_avx2.h"
+#include "processor_features.h"
 
 namespace randtest {
-namespace {
-
-const bool kHaveAvx2 = haveAvx2();
-
-}  // namespace
 
 void countOrdersOneByOne(std::span<const std::uint32_t> values, std::uint64_t* orders) {
   for (std::size_t next = 0; next + 5 <= values.size(); next += 5) {
@@ -20,7 +15,7 @@ void countOrdersOneByOne(std::span<const std::uint32_t> values, std::uint64_t* o
 
 void countOrders(std::span<const std::uint32_t> values, std::uint64_t* orders) {
   std::size_t vectorValues = 0;
-  if (kHaveAvx2) {
+  if (haveAvx2()) {
     const std::size_t blocks = values.size() / 5 / 8 * 8;
     countOrdersAvx2(values.data(), blocks, orders);
     vectorValues = blocks * 5;

@@ -1,6 +1,6 @@
 #pragma once
 // The orders of eight blocks of five values at a time, for processors with AVX2 (ask
-// `haveAvx2` first). `blocks` is a multiple of 8.
+// `haveAvx2` first, processor_features.h). `blocks` is a multiple of 8.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "word_counting_avx2.h"
+#include "processor_features.h"
 
 namespace randtest {
 namespace {

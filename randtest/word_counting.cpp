@@ -1,11 +1,10 @@
 #include "word_counting.h"
 
+#include "processor_features.h"
 #include "word_counting_avx2.h"
 
 namespace randtest {
 namespace {
-
-const bool kHaveAvx2 = haveAvx2();
 
 // Below this many values the vectors do not pay for the values counted one by one around them.
 constexpr std::size_t kFewValues = 64;
@@ -79,7 +78,7 @@ void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
 // ending where the vectors stopped.
 void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
                 std::uint16_t* cells) {
-  if (!kHaveAvx2 || values.size() < kFewValues) return countWordsOneByOne(test, values, word, cells);
+  if (!haveAvx2() || values.size() < kFewValues) return countWordsOneByOne(test, values, word, cells);
   countWordsOneByOne(test, values.first(kLead), word, cells);
   const std::size_t end = kLead + (values.size() - kLead) / 8 * 8;
   eightAtATimeOf(test)(values.data() + kLead, end - kLead, cells);

@@ -2,18 +2,8 @@
 
 #include <immintrin.h>
 
-namespace randtest {
-
-// Compiled for any processor, so that it can be asked anywhere.
-bool haveAvx2() {
-  __builtin_cpu_init();  // this may run before the library has done it
-  return __builtin_cpu_supports("avx2");
-}
-
-}  // namespace randtest
-
-// Everything below may use AVX2 and is only called where the processor has it. Nothing here
-// comes from a header after this line, so no shared inline function is compiled for AVX2.
+// Everything in this file may use AVX2 and is only called where the processor has it. Nothing
+// here comes from a header after this line, so no shared inline function is compiled for AVX2.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 

@@ -1,5 +1,5 @@
 #pragma once
-// The words of eight values at a time, for processors with AVX2 (ask `haveAvx2` first). Each
+// The words of eight values at a time, for processors with AVX2 (ask `haveAvx2` first, processor_features.h). Each
 // value's word takes letters from the values before it, which must be readable: values[-2] and
 // values[-1] for triples, values[-4] to values[-1] for the ones. `count` is a multiple of 8.
 
@@ -8,7 +8,6 @@
 
 namespace randtest {
 
-bool haveAvx2();
 void countHighTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);
 void countLowTriplesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);
 void countOnesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t* cells);

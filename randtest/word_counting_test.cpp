@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "word_counting_avx2.h"
+#include "processor_features.h"
 
 namespace randtest {
 namespace {
