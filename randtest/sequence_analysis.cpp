@@ -27,7 +27,7 @@ void SequenceAnalysis::add(std::span<const std::uint32_t> values) {
 
 bool SequenceAnalysis::handedDone() const {
   for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
-    if (handedTaken_[part] < handedCount_ || counting_[part]) return false;
+    if (handedTaken_[part] < handedCount_ || handedCounting_[part]) return false;
   }
   return true;
 }
@@ -40,37 +40,38 @@ std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice(bool forRun) 
   auto take = [this](unsigned part, bool ofFullBlock) {
     std::size_t& taken = ofFullBlock ? fullTaken_[part] : handedTaken_[part];
     const std::size_t count = ofFullBlock ? filled_ : handedCount_;
-    const Slice slice{part, ofFullBlock, taken, std::min(taken + kSlice, count)};
+    const Slice slice{part, ofFullBlock ? filling_.data() : handed_.data(), taken,
+                      std::min(taken + kSlice, count)};
     taken = slice.end;
-    counting_[part] = true;
+    (ofFullBlock ? fullCounting_ : handedCounting_)[part] = true;
     return slice;
   };
   auto handedLeft = [this](unsigned part) {
-    return !counting_[part] && handedTaken_[part] < handedCount_;
+    return !handedCounting_[part] && handedTaken_[part] < handedCount_;
   };
-  if (!forRun) {
-    for (unsigned part = SequenceTally::kParts; part-- > 0;) {
-      if (handedLeft(part)) return take(part, false);
-    }
-    return std::nullopt;
+  // A part of the full block may start once the worker's block is done with it.
+  auto fullLeft = [this](unsigned part) {
+    const bool handedPartDone = !handedCounting_[part] && handedTaken_[part] == handedCount_;
+    return handingOver_ && handedPartDone && !fullCounting_[part] && fullTaken_[part] < filled_;
+  };
+  // The run's thread goes from the first part on, the worker from the last back.
+  auto nthPart = [forRun](unsigned n) { return forRun ? n : SequenceTally::kParts - 1 - n; };
+  for (unsigned n = 0; n < SequenceTally::kParts; ++n) {
+    if (handedLeft(nthPart(n))) return take(nthPart(n), false);
   }
-  for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
-    if (handedLeft(part)) return take(part, false);
-  }
-  for (unsigned part = 0; part < SequenceTally::kParts; ++part) {
-    const bool handedPartDone = !counting_[part] && handedTaken_[part] == handedCount_;
-    if (handedPartDone && fullTaken_[part] < filled_) return take(part, true);
+  for (unsigned n = 0; n < SequenceTally::kParts; ++n) {
+    if (fullLeft(nthPart(n))) return take(nthPart(n), true);
   }
   return std::nullopt;
 }
 
 void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice) {
-  const std::uint32_t* values = slice.ofFullBlock ? filling_.data() : handed_.data();
   lock.unlock();
-  tally_.addPart(slice.part,
-                 std::span<const std::uint32_t>(values + slice.begin, slice.end - slice.begin));
+  tally_.addPart(slice.part, std::span<const std::uint32_t>(slice.block + slice.begin,
+                                                            slice.end - slice.begin));
   lock.lock();
-  counting_[slice.part] = false;
+  // The blocks may have changed hands meanwhile: the slice's block says which it is now.
+  (slice.block == handed_.data() ? handedCounting_ : fullCounting_)[slice.part] = false;
   changed_.notify_all();
 }
 
@@ -78,6 +79,8 @@ void SequenceAnalysis::handOver() {
   if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    handingOver_ = true;
+    changed_.notify_all();
     // Until the worker's block is done, count what may be counted rather than wait.
     while (!handedDone()) {
       if (const std::optional<Slice> slice = takeSlice(true)) {
@@ -86,10 +89,15 @@ void SequenceAnalysis::handOver() {
         changed_.wait(lock);
       }
     }
+    // The full block becomes the worker's, with what is counted of it and what is being
+    // counted; the worker's block, all counted, is filled next.
     filling_.swap(handed_);
     handedCount_ = filled_;
     handedTaken_ = fullTaken_;
+    handedCounting_ = fullCounting_;
     fullTaken_.fill(0);
+    fullCounting_.fill(false);
+    handingOver_ = false;
   }
   filled_ = 0;
   changed_.notify_all();

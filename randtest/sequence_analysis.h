@@ -9,7 +9,9 @@
 // When a block is full and the worker is still busy with the one before (a fast generator, or a
 // worker slowed by other work on its core), the run's thread takes slices instead of waiting:
 // those of the worker's block from the first part on, then those of the full block of each part
-// the worker's block has done. When the worker keeps up (a slow generator), it counts them all.
+// the worker's block has done. Until the blocks change hands, the worker too takes slices of the
+// full block when its own are all taken, so neither waits for the other to finish a slice. When
+// the worker keeps up (a slow generator), it counts them all.
 
 #include <array>
 #include <condition_variable>
@@ -56,14 +58,15 @@ class SequenceAnalysis {
   // A slice of a part, taken by one thread.
   struct Slice {
     unsigned part;
-    bool ofFullBlock;  // else of the worker's block
+    const std::uint32_t* block;  // the values of the worker's block or of the full block
     std::size_t begin, end;
   };
   void handOver();
   bool handedDone() const;
   void waitHandedDone(std::unique_lock<std::mutex>& lock);
-  // The next slice this thread may take, if any: for the run's thread (`forRun`) of the worker's
-  // block from the first part or of the full block, for the worker of its block from the last.
+  // The next slice this thread may take, if any: of the worker's block, for the run's thread
+  // (`forRun`) from the first part and for the worker from the last; else, while the full block
+  // is being handed over, of a part of it that the worker's block has done, in the same orders.
   std::optional<Slice> takeSlice(bool forRun);
   void countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice);
   void work();
@@ -73,10 +76,12 @@ class SequenceAnalysis {
   std::vector<std::uint32_t> handed_;  // the worker's block
   std::size_t handedCount_ = 0;
   // Of each part: how far the worker's block and the full block are counted or taken, and
-  // whether a thread is counting a slice of it.
+  // whether a thread is counting a slice of it in either block.
   std::array<std::size_t, SequenceTally::kParts> handedTaken_{};
   std::array<std::size_t, SequenceTally::kParts> fullTaken_{};
-  std::array<bool, SequenceTally::kParts> counting_{};
+  std::array<bool, SequenceTally::kParts> handedCounting_{};
+  std::array<bool, SequenceTally::kParts> fullCounting_{};
+  bool handingOver_ = false;  // the full block waits for the worker's; nothing writes it
   bool quit_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
