@@ -69,7 +69,8 @@ void Tester::accountValue() {
 void Tester::countInput(std::size_t count) {
   TesterState& s = state_;
   const std::uint32_t* values = sequence_.room();
-  std::uint64_t repeats = 0;
+  // At most a block's room of values: a 32-bit sum, four lanes to a vector, cannot overflow.
+  std::uint32_t repeats = 0;
   for (std::size_t i = 0; i < count; ++i) repeats += values[i] == s.comparisonWord ? 1u : 0u;
   countBits({values, count}, s.bitCounts);
   if (count == 0) return;
