@@ -60,20 +60,20 @@ void BitCounter::addChanges(const std::uint32_t* words, std::size_t count) {
   addWords(words, count, true);
 }
 
-// With AVX2, pairs of blocks eight words side by side, a piece at a time so that the sixteens
-// they carry fit on the stack; the rest four side by side.
+// With AVX2, eight blocks at a time eight words side by side, a piece at a time so that the
+// sixty-fours they carry fit on the stack; the rest four side by side.
 void BitCounter::addWords(const std::uint32_t* words, std::size_t count, bool changes) {
   if (haveAvx2()) {
-    constexpr std::size_t kPiece = 4096;
-    std::uint32_t sixteens[kPiece / 16];
-    const std::size_t paired = count / (2 * kBlock) * (2 * kBlock);
-    for (std::size_t done = 0; done < paired; done += kPiece) {
-      const std::size_t piece = std::min(kPiece, paired - done);
-      addBitsAvx2(words + done, piece, changes, digits_, sixteens);
-      for (std::size_t i = 0; i < piece / 16; ++i) sixteens_.add(sixteens[i]);
+    constexpr std::size_t kPiece = 8192;
+    std::uint32_t sixtyFours[kPiece / 64];
+    const std::size_t eightBlocks = count / (8 * kBlock) * (8 * kBlock);
+    for (std::size_t done = 0; done < eightBlocks; done += kPiece) {
+      const std::size_t piece = std::min(kPiece, eightBlocks - done);
+      addBitsAvx2(words + done, piece, changes, digits_, sixtyFours);
+      for (std::size_t i = 0; i < piece / 64; ++i) sixtyFours_.add(sixtyFours[i]);
     }
-    words += paired;
-    count -= paired;
+    words += eightBlocks;
+    count -= eightBlocks;
   }
   if (!changes) {
     addVectors(count, [words](std::size_t at) {
@@ -92,14 +92,16 @@ void BitCounter::addWords(const std::uint32_t* words, std::size_t count, bool ch
 }
 
 std::array<std::uint64_t, 32> BitCounter::counts() const {
-  std::array<std::uint64_t, 32> counts = sixteens_.counts();
+  std::array<std::uint64_t, 32> counts{};
   for (unsigned bit = 0; bit < 32; ++bit) {
     auto digit = [this, bit](unsigned place) {
       std::uint64_t sum = 0;
       for (std::uint32_t lane : digits_[place]) sum += (lane >> bit) & 1u;
       return sum;
     };
-    counts[bit] = 16 * counts[bit] + digit(0) + 2 * digit(1) + 4 * digit(2) + 8 * digit(3);
+    counts[bit] = 64 * sixtyFours_.count(bit) + 32 * digit(5) +
+                  16 * (sixteens_.count(bit) + digit(4)) + 8 * digit(3) + 4 * digit(2) +
+                  2 * digit(1) + digit(0);
   }
   return counts;
 }

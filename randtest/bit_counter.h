@@ -3,7 +3,7 @@
 // side into vectors that a tree of carry-save adders sums bit by bit (each bit of `ones_` to
 // `eights_` holds one binary digit of the count at that place), so that only the sixteens reach
 // the byte lanes of BitTally. A small part of the work of adding each word to the lanes. Where
-// the processor has AVX2, eight words go side by side.
+// the processor has AVX2, eight words go side by side and only the sixty-fours reach the lanes.
 
 #include <array>
 #include <cstddef>
@@ -34,9 +34,12 @@ class BitCounter {
   template <class Load>
   void addVectors(std::size_t count, Load load);
 
-  // The ones, twos, fours and eights of eight lanes; four words side by side use the first four.
+  // The digits of eight lanes from the ones to the thirty-twos; four words side by side use the
+  // first four lanes up to the eights, and their sixteens go to `sixteens_`. Eight words side by
+  // side use them all, and their sixty-fours go to `sixtyFours_`.
   alignas(32) LaneDigits digits_ = {};
   BitTally sixteens_;  // each word of each vector of sixteens, counting sixteen
+  BitTally sixtyFours_;
 };
 
 // Adds the bits of every word of `words` to `tally`.

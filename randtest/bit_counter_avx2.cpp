@@ -25,7 +25,7 @@ __m256i wordsAt(const std::uint32_t* words) {
 }
 
 struct Digits {
-  __m256i ones, twos, fours, eights;
+  __m256i ones, twos, fours, eights, sixteens, thirtyTwos;
 };
 
 // Adds the eight vectors at `words` to the ones, twos and fours, and returns the eights they
@@ -43,33 +43,48 @@ __m256i addEight(Digits& d, const std::uint32_t* words) {
   return carried;
 }
 
+// Adds the 128 words at `words` to the digits up to the eights, and returns the sixteens carried.
+template <bool changes>
+__m256i addSixteens(Digits& d, const std::uint32_t* words) {
+  const __m256i eightsA = addEight<changes>(d, words);
+  const __m256i eightsB = addEight<changes>(d, words + 64);
+  __m256i carried;
+  carrySave(carried, d.eights, d.eights, eightsA, eightsB);
+  return carried;
+}
+
+// 512 words at a time, so that only one word in 64 reaches the byte lanes.
 template <bool changes>
 void addBlocks(const std::uint32_t* words, std::size_t count, LaneDigits& digits,
-               std::uint32_t* sixteens) {
+               std::uint32_t* sixtyFours) {
   auto at = [&digits](int place) { return reinterpret_cast<__m256i*>(digits[place]); };
   Digits d{_mm256_loadu_si256(at(0)), _mm256_loadu_si256(at(1)), _mm256_loadu_si256(at(2)),
-           _mm256_loadu_si256(at(3))};
-  for (std::size_t block = 0; block < count; block += 128, sixteens += 8) {
-    const __m256i eightsA = addEight<changes>(d, words + block);
-    const __m256i eightsB = addEight<changes>(d, words + block + 64);
-    __m256i carried;
-    carrySave(carried, d.eights, d.eights, eightsA, eightsB);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sixteens), carried);
+           _mm256_loadu_si256(at(3)), _mm256_loadu_si256(at(4)), _mm256_loadu_si256(at(5))};
+  for (std::size_t block = 0; block < count; block += 512, sixtyFours += 8) {
+    __m256i thirtyTwosA, thirtyTwosB, carried;
+    carrySave(thirtyTwosA, d.sixteens, d.sixteens, addSixteens<changes>(d, words + block),
+              addSixteens<changes>(d, words + block + 128));
+    carrySave(thirtyTwosB, d.sixteens, d.sixteens, addSixteens<changes>(d, words + block + 256),
+              addSixteens<changes>(d, words + block + 384));
+    carrySave(carried, d.thirtyTwos, d.thirtyTwos, thirtyTwosA, thirtyTwosB);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sixtyFours), carried);
   }
   _mm256_storeu_si256(at(0), d.ones);
   _mm256_storeu_si256(at(1), d.twos);
   _mm256_storeu_si256(at(2), d.fours);
   _mm256_storeu_si256(at(3), d.eights);
+  _mm256_storeu_si256(at(4), d.sixteens);
+  _mm256_storeu_si256(at(5), d.thirtyTwos);
 }
 
 }  // namespace
 
 void addBitsAvx2(const std::uint32_t* words, std::size_t count, bool changes, LaneDigits& digits,
-                 std::uint32_t* sixteens) {
+                 std::uint32_t* sixtyFours) {
   if (changes) {
-    addBlocks<true>(words, count, digits, sixteens);
+    addBlocks<true>(words, count, digits, sixtyFours);
   } else {
-    addBlocks<false>(words, count, digits, sixteens);
+    addBlocks<false>(words, count, digits, sixtyFours);
   }
 }
 

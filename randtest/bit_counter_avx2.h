@@ -7,13 +7,14 @@
 
 namespace randtest {
 
-// The binary digits of the counts of eight lanes: ones, twos, fours and eights.
-using LaneDigits = std::uint32_t[4][8];
+// The binary digits of the counts of eight lanes: ones, twos, fours, eights, sixteens and
+// thirty-twos.
+using LaneDigits = std::uint32_t[6][8];
 
-// Adds `count` words (a multiple of 128) to `digits`, or with `changes` the bits that change
-// from each word to the next (words[-1] is read), and writes the sixteens carried out of the
-// eights, count / 16 words, to `sixteens`.
+// Adds `count` words (a multiple of 512) to `digits`, or with `changes` the bits that change
+// from each word to the next (words[-1] is read), and writes the sixty-fours carried out of the
+// thirty-twos, count / 64 words, to `sixtyFours`.
 void addBitsAvx2(const std::uint32_t* words, std::size_t count, bool changes, LaneDigits& digits,
-                 std::uint32_t* sixteens);
+                 std::uint32_t* sixtyFours);
 
 }  // namespace randtest

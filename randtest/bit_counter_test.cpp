@@ -25,9 +25,10 @@ std::array<std::uint64_t, 32> countsOneByOne(const std::vector<std::uint32_t>& w
 }
 
 TEST(RandtestBitCounter, CountsEveryBitOfWholeBlocksAndOfTheRest) {
-  // Below one block, around one, an odd number of blocks (eight words side by side take them in
-  // pairs), and past the width of the lanes the sixteens go into.
-  for (std::size_t size : {0, 1, 63, 64, 65, 64 * 3 + 1, 64 * 300 + 7}) {
+  // Below one block, around one, a number of blocks that is not a multiple of eight (eight words
+  // side by side take eight blocks at a time), and past the width of the lanes the carries go
+  // into.
+  for (std::size_t size : {0, 1, 63, 64, 65, 64 * 9 + 1, 64 * 300 + 7}) {
     SCOPED_TRACE(size);
     const std::vector<std::uint32_t> words = scrambledWords(size);
     BitTally tally;
