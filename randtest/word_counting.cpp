@@ -73,14 +73,15 @@ void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
   }
 }
 
-// The first values one by one, carrying the word of the call before; the middle eight at a time
-// (their words read letters only from this call's values); the rest one by one, from the word
-// ending where the vectors stopped.
+// The first values one by one, carrying the word of the call before; the middle a vector at a
+// time (their words read letters only from this call's values); the rest one by one, from the
+// word ending where the vectors stopped.
 void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
                 std::uint16_t* cells) {
   if (!haveAvx2() || values.size() < kFewValues) return countWordsOneByOne(test, values, word, cells);
   countWordsOneByOne(test, values.first(kLead), word, cells);
-  const std::size_t end = kLead + (values.size() - kLead) / 8 * 8;
+  const std::size_t step = test == WordTest::Ones ? 16 : 8;  // the values of one vector
+  const std::size_t end = kLead + (values.size() - kLead) / step * step;
   eightAtATimeOf(test)(values.data() + kLead, end - kLead, cells);
   word = wordEndingAt(wordShapeOf(test), values.data(), end);
   countWordsOneByOne(test, values.subspan(end), word, cells);

@@ -1,8 +1,8 @@
 #pragma once
 // The inner loops of the tests of words: the overlapping words of letters taken from successive
 // values, each adding one to the narrow counter of its word. A call carries on the last word of
-// the call before. Where the processor has AVX2, the words of eight values are worked out at
-// once and only the adding goes one value at a time.
+// the call before. Where the processor has AVX2, the words of eight values (sixteen for the
+// ones) are worked out at once and only the adding goes one value at a time.
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 #pragma once
-// The words of eight values at a time, for processors with AVX2 (ask `haveAvx2` first, processor_features.h). Each
-// value's word takes letters from the values before it, which must be readable: values[-2] and
-// values[-1] for triples, values[-4] to values[-1] for the ones. `count` is a multiple of 8.
+// The words of eight or sixteen values at a time, for processors with AVX2 (ask `haveAvx2`
+// first, processor_features.h). Each value's word takes letters from the values before it,
+// which must be readable: values[-2] and values[-1] for triples, values[-4] to values[-1] for
+// the ones. `count` is a multiple of 8 for triples and of 16 for the ones.
 
 #include <cstddef>
 #include <cstdint>
