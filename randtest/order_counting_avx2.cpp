@@ -36,9 +36,9 @@ __m256i valueOfEachBlock(const __m256i (&vectors)[5]) {
   lanes = _mm256_blend_epi32(lanes, vectors[2], mask2);
   lanes = _mm256_blend_epi32(lanes, vectors[3], mask3);
   lanes = _mm256_blend_epi32(lanes, vectors[4], mask4);
-  const __m256i fromLane = _mm256_setr_epi32(j % 8, (5 + j) % 8, (10 + j) % 8, (15 + j) % 8,
-                                             (20 + j) % 8, (25 + j) % 8, (30 + j) % 8,
-                                             (35 + j) % 8);
+  const __m256i fromLane =
+      _mm256_setr_epi32(j % 8, (5 + j) % 8, (10 + j) % 8, (15 + j) % 8, (20 + j) % 8, (25 + j) % 8,
+                        (30 + j) % 8, (35 + j) % 8);
   return _mm256_xor_si256(_mm256_permutevar8x32_epi32(lanes, fromLane),
                           _mm256_set1_epi32(static_cast<int>(0x80000000u)));
 }
@@ -53,16 +53,17 @@ __m256i orderIndexes(const std::uint32_t* values) {
                 v2 = valueOfEachBlock<2>(vectors), v3 = valueOfEachBlock<3>(vectors),
                 v4 = valueOfEachBlock<4>(vectors);
   // Each comparison is -1 where the later value is smaller, so the sums are the counts negated.
-  const __m256i c0 = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_cmpgt_epi32(v0, v1), _mm256_cmpgt_epi32(v0, v2)),
-      _mm256_add_epi32(_mm256_cmpgt_epi32(v0, v3), _mm256_cmpgt_epi32(v0, v4)));
-  const __m256i c1 = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_cmpgt_epi32(v1, v2), _mm256_cmpgt_epi32(v1, v3)),
-      _mm256_cmpgt_epi32(v1, v4));
+  const __m256i c0 =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(v0, v1), _mm256_cmpgt_epi32(v0, v2)),
+                       _mm256_add_epi32(_mm256_cmpgt_epi32(v0, v3), _mm256_cmpgt_epi32(v0, v4)));
+  const __m256i c1 =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(v1, v2), _mm256_cmpgt_epi32(v1, v3)),
+                       _mm256_cmpgt_epi32(v1, v4));
   const __m256i c2 = _mm256_add_epi32(_mm256_cmpgt_epi32(v2, v3), _mm256_cmpgt_epi32(v2, v4));
   const __m256i c3 = _mm256_cmpgt_epi32(v3, v4);
   const __m256i times4 = _mm256_add_epi32(_mm256_slli_epi32(c0, 2), c1);
-  const __m256i times3 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(times4, 1), times4), c2);
+  const __m256i times3 =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(times4, 1), times4), c2);
   const __m256i times2 = _mm256_add_epi32(_mm256_slli_epi32(times3, 1), c3);
   return _mm256_sub_epi32(_mm256_setzero_si256(), times2);
 }

@@ -29,7 +29,8 @@ constexpr std::array<double, 16> kNibbleProbabilities = {
 // psi^2 of the words of `length` letters in `counts`, and the counts of the words one letter
 // shorter (the sums over the last letter) in `shorter`.
 double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, unsigned length,
-                  std::span<const double> letterProbabilities, std::vector<std::uint64_t>& shorter) {
+                  std::span<const double> letterProbabilities,
+                  std::vector<std::uint64_t>& shorter) {
   const unsigned letters = static_cast<unsigned>(letterProbabilities.size());
   const std::uint32_t letterMask = (1u << letterBits) - 1;
   shorter.assign(counts.size() >> letterBits, 0);
@@ -58,8 +59,8 @@ double psiSquared(std::span<const std::uint64_t> counts, unsigned letterBits, un
 
 }  // namespace
 
-double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits,
-                       unsigned length, std::span<const double> letterProbabilities) {
+double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits, unsigned length,
+                       std::span<const double> letterProbabilities) {
   std::vector<std::uint64_t> shorter;
   std::vector<std::uint64_t> unused;
   const double longer = psiSquared(counts, letterBits, length, letterProbabilities, shorter);

@@ -12,23 +12,26 @@ constexpr std::size_t kFewValues = 64;
 // values back.
 constexpr std::size_t kLead = 4;
 
-// The vector loop of each test.
-using EightAtATime = void (*)(const std::uint32_t*, std::size_t, std::uint16_t*);
-EightAtATime eightAtATimeOf(WordTest test) {
+// The vector loop of each test, and the values of one vector (its counts are multiples of them).
+struct VectorLoop {
+  void (*count)(const std::uint32_t*, std::size_t, std::uint16_t*);
+  std::size_t step;
+};
+VectorLoop vectorLoopOf(WordTest test) {
   switch (test) {
     case WordTest::HighTriples:
-      return countHighTriplesAvx2;
+      return {countHighTriplesAvx2, 8};
     case WordTest::LowTriples:
-      return countLowTriplesAvx2;
+      return {countLowTriplesAvx2, 8};
     case WordTest::Ones:
       break;
   }
-  return countOnesAvx2;
+  return {countOnesAvx2, 16};
 }
 
 template <class Letter>
-void countOneByOne(std::span<const std::uint32_t> values, std::uint32_t& word,
-                   std::uint16_t* cells, unsigned letterBits, std::uint32_t mask, Letter letter) {
+void countOneByOne(std::span<const std::uint32_t> values, std::uint32_t& word, std::uint16_t* cells,
+                   unsigned letterBits, std::uint32_t mask, Letter letter) {
   std::uint32_t current = word;
   for (std::uint32_t value : values) {
     current = ((current << letterBits) | letter(value)) & mask;
@@ -60,8 +63,8 @@ WordShape wordShapeOf(WordTest test) {
   return {5, 3, onesLetter};
 }
 
-void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
-                        std::uint32_t& word, std::uint16_t* cells) {
+void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
+                        std::uint16_t* cells) {
   // Each test's loop with its letter and sizes known to the compiler (as in wordShapeOf).
   switch (test) {
     case WordTest::HighTriples:
@@ -78,11 +81,12 @@ void countWordsOneByOne(WordTest test, std::span<const std::uint32_t> values,
 // word ending where the vectors stopped.
 void countWords(WordTest test, std::span<const std::uint32_t> values, std::uint32_t& word,
                 std::uint16_t* cells) {
-  if (!haveAvx2() || values.size() < kFewValues) return countWordsOneByOne(test, values, word, cells);
+  if (!haveAvx2() || values.size() < kFewValues)
+    return countWordsOneByOne(test, values, word, cells);
   countWordsOneByOne(test, values.first(kLead), word, cells);
-  const std::size_t step = test == WordTest::Ones ? 16 : 8;  // the values of one vector
-  const std::size_t end = kLead + (values.size() - kLead) / step * step;
-  eightAtATimeOf(test)(values.data() + kLead, end - kLead, cells);
+  const VectorLoop loop = vectorLoopOf(test);
+  const std::size_t end = kLead + (values.size() - kLead) / loop.step * loop.step;
+  loop.count(values.data() + kLead, end - kLead, cells);
   word = wordEndingAt(wordShapeOf(test), values.data(), end);
   countWordsOneByOne(test, values.subspan(end), word, cells);
 }

@@ -17,17 +17,19 @@ __m256i highTriples(const std::uint32_t* p) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
   const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(c, 28), 8),
-                      _mm256_slli_epi32(_mm256_srli_epi32(b, 28), 4)),
-      _mm256_srli_epi32(a, 28));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(c, 28), 8),
+                                         _mm256_slli_epi32(_mm256_srli_epi32(b, 28), 4)),
+                         _mm256_srli_epi32(a, 28));
 }
 
 __m256i lowTriples(const std::uint32_t* p) {
   const __m256i nibble = _mm256_set1_epi32(15);
-  const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), nibble);
-  const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), nibble);
-  const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2)), nibble);
+  const __m256i a =
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), nibble);
+  const __m256i b =
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), nibble);
+  const __m256i c =
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2)), nibble);
   return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c, 8), _mm256_slli_epi32(b, 4)), a);
 }
 
@@ -35,7 +37,8 @@ __m256i lowTriples(const std::uint32_t* p) {
 // each byte's ones counted a nibble at a time from a table, and the count's class from another.
 __m256i onesClasses(const std::uint32_t* p) {
   const __m256i lowByte = _mm256_set1_epi32(0xFF);
-  const __m256i first = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lowByte);
+  const __m256i first =
+      _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lowByte);
   const __m256i second =
       _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), lowByte);
   // Packing goes by halves of the vectors: the middle quarters change places back.
@@ -47,7 +50,8 @@ __m256i onesClasses(const std::uint32_t* p) {
   const __m256i nibble = _mm256_set1_epi16(0x0F);
   const __m256i low = _mm256_and_si256(bytes, nibble);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-  const __m256i count = _mm256_add_epi8(_mm256_shuffle_epi8(ones, low), _mm256_shuffle_epi8(ones, high));
+  const __m256i count =
+      _mm256_add_epi8(_mm256_shuffle_epi8(ones, low), _mm256_shuffle_epi8(ones, high));
   return _mm256_shuffle_epi8(classOfCount, count);  // the upper byte of each lane stays 0
 }
 
@@ -91,7 +95,8 @@ void countOnesAvx2(const std::uint32_t* values, std::size_t count, std::uint16_t
     const std::size_t chunk = count - done < kChunk ? count - done : kChunk;
     const std::uint32_t* chunkValues = values + done;
     for (std::size_t i = 0; i < chunk; i += 16) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(classes + 4 + i), onesClasses(chunkValues + i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(classes + 4 + i),
+                          onesClasses(chunkValues + i));
     }
     for (std::size_t i = 0; i < chunk; i += 16) {
       __m256i word = _mm256_setzero_si256();
