@@ -75,8 +75,9 @@ TEST(ProgramsCommandLine, HelpSaysWhatTheProgramIs) {
   }
 }
 
-// The listening address is refused before anything starts when it is no IPv4 address at all.
-TEST(ProgramsCommandLine, ServerRefusesAMalformedListeningAddress) {
+// A listening address that is no address at all, or an echo choice that is neither yes nor no,
+// is refused before anything starts.
+TEST(ProgramsCommandLine, ServerRefusesMalformedOptions) {
   struct Case {
     QStringList arguments;
     const char* err;
@@ -86,6 +87,7 @@ TEST(ProgramsCommandLine, ServerRefusesAMalformedListeningAddress) {
       {{"--listen", "chat.lan"}, "relayserver: Invalid listening address 'chat.lan'.\n"},
       {{"--listen", ""}, "relayserver: Invalid listening address ''.\n"},
       {{"--listen"}, "relayserver: Missing value after '--listen'.\n"},
+      {{"--echo-text=off"}, "relayserver: Invalid value 'off' for --echo-text: yes or no.\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(QStringLiteral("relayserver"), c.arguments);

@@ -78,6 +78,13 @@ void FakeServerPlatform::append_log_line(std::string_view line) {
   log.append(line);
   if (line.ends_with("\r\n")) line.remove_suffix(2);
   log_lines.emplace_back(line);
+  echo_lines.emplace_back(line);
+}
+
+void FakeServerPlatform::append_chunk_line(std::string_view line, std::string_view echo_line) {
+  append_log_line(line);
+  if (echo_line.ends_with("\r\n")) echo_line.remove_suffix(2);
+  echo_lines.back() = echo_line;
 }
 
 }  // namespace relay

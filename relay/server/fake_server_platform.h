@@ -45,10 +45,13 @@ class FakeServerPlatform : public ServerPlatform {
   int last_error() const override { return last_error_; }
   void schedule_send_pass(Socket) override { ++scheduled_passes; }
   void append_log_line(std::string_view line) override;
+  void append_chunk_line(std::string_view line, std::string_view echo_line) override;
   ReportSink& reports() override { return reports_; }
 
   // The log lines without their CR LF, oldest first, and the log's bytes as Save As would write.
   std::vector<std::string> log_lines;
+  // What standard output gets of the same lines.
+  std::vector<std::string> echo_lines;
   LogBuffer log;
   // Bytes taken per socket, and every socket that took bytes, in the order of the calls.
   std::map<Socket, std::string> sent;

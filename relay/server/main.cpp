@@ -27,7 +27,19 @@ int main(int argc, char** argv) {
                      "every address)."),
       QStringLiteral("ADDRESS"));
   options.addOption(listen);
+  const QCommandLineOption echo_text(
+      QStringLiteral("echo-text"),
+      QStringLiteral("Whether standard output shows the text of messages: yes (default) or no, "
+                     "which shows each message's size in its place. The window shows it "
+                     "always."),
+      QStringLiteral("yes|no"), QStringLiteral("yes"));
+  options.addOption(echo_text);
   platform::parseCommandLine(options, argc, argv);
+  const QString echo_choice = options.value(echo_text);
+  if (echo_choice != QStringLiteral("yes") && echo_choice != QStringLiteral("no")) {
+    platform::refuseCommandLine(QStringLiteral("Invalid value '") + echo_choice +
+                                QStringLiteral("' for --echo-text: yes or no."));
+  }
   std::uint32_t address = 0;  // every address of the machine
   if (options.isSet(listen)) {
     const QString text = options.value(listen);
@@ -45,6 +57,7 @@ int main(int argc, char** argv) {
   platform::identifyWindows(platform::entryIcon(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S"), 34));
   relay::ServerWindow window(relay::RELAY_PORT, address);
   if (!window.is_listening()) return 2;
+  window.network().core().set_echo_text(echo_choice == QStringLiteral("yes"));
   window.show();
   platform::closeOnTerminationSignals(window);
   return app.exec();

@@ -114,7 +114,7 @@ void ServerCore::handle_read(ConnectionRecord& connection) {
     const auto count = std::min(static_cast<std::size_t>(received), RECEIVE_SIZE);
     budget -= std::min(budget, count);
     normalize_chunk(std::string_view(buffer.data(), count));
-    platform_.append_log_line(chunk_line_);
+    log_chunk(recipient != nullptr);
     const std::string& working = chunk_working_;
 
     if (recipient != nullptr) {
@@ -373,6 +373,38 @@ void ServerCore::normalize_chunk(std::string_view received) {
   normalize_log_line(chunk_line_);
   chunk_working_.assign(chunk_line_, 0, std::min(chunk_line_.size(), received.size()));
   chunk_working_.resize(received.size(), '\0');
+}
+
+void ServerCore::log_chunk(bool continuing) {
+  if (echo_text_) {
+    platform_.append_log_line(chunk_line_);
+    return;
+  }
+  std::string_view line(chunk_line_);
+  if (line.ends_with("\r\n")) line.remove_suffix(2);
+  // A login is a name and nothing else; Who and goodbye are their letter alone.
+  const char letter = continuing ? '\0' : line.front();
+  const bool no_text = letter == CMD_LOGIN ||
+                       ((letter == CMD_WHO || letter == CMD_GOODBYE) && line.size() == 1);
+  if (no_text) {
+    platform_.append_log_line(chunk_line_);
+    return;
+  }
+  echo_line_.clear();
+  if (letter == CMD_WHO || letter == CMD_GOODBYE || letter == CMD_UPLOAD) {
+    echo_line_.push_back(letter);
+    if (letter == CMD_UPLOAD) {
+      if (const std::optional<UploadTarget> target = read_upload_target(chunk_working_, echo_field_)) {
+        echo_line_.append(target->name);
+      }
+    }
+    echo_line_.push_back(' ');
+  }
+  echo_line_.push_back('[');
+  echo_line_.append(std::to_string(line.size()));
+  echo_line_.append(" bytes]");
+  normalize_log_line(echo_line_);
+  platform_.append_chunk_line(chunk_line_, echo_line_);
 }
 
 void ServerCore::report_socket_error(std::string_view label, int code) {

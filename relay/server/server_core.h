@@ -90,6 +90,11 @@ class ServerCore {
   // Drops every queued record, then drains, shuts down and closes every connection in order.
   void shut_down();
 
+  // Whether the echo on standard output carries message text (the default). Without it, a
+  // chunk that holds text is echoed as its command letter, an upload's recipient and its size
+  // ("Ualice [31 bytes]"); the log itself keeps every chunk whole.
+  void set_echo_text(bool on) { echo_text_ = on; }
+
   ConnectionRecord* find_by_socket(Socket socket);
   // The first connection, in accept order, whose login name equals `name` under FOLD_TABLE.
   ConnectionRecord* find_by_name(std::string_view name);
@@ -118,6 +123,8 @@ class ServerCore {
   // The parts joined, in a buffer that is reused by the next call.
   const std::string& compose(std::initializer_list<std::string_view> parts);
   void normalize_chunk(std::string_view received);
+  // Logs the chunk just normalised; `continuing` while an upload takes it as message text.
+  void log_chunk(bool continuing);
   void report_socket_error(std::string_view label, int code);
   void drain_and_close(Socket socket);
   void forget_indexes(const ConnectionRecord& connection);
@@ -152,6 +159,9 @@ class ServerCore {
   std::string log_text_;       // log_line()
   std::string upload_field_;   // the recipient field of an upload
   std::string name_key_;       // find_by_name()
+  bool echo_text_ = true;
+  std::string echo_line_;      // log_chunk() without the text
+  std::string echo_field_;     // the recipient field read for echo_line_
 };
 
 }  // namespace relay

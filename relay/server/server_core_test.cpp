@@ -345,6 +345,47 @@ TEST(RelayServerCore, UploadForwardsToTheRecipientAndNotifiesTheSender) {
   }
 }
 
+// Without message text on standard output the log keeps every chunk, while the echo shows what
+// holds text as its command, recipient and size.
+TEST(RelayServerCore, EchoWithoutTextKeepsMessageBodiesOutOfStandardOutput) {
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;  // ALICE's receives in one event
+    Lines echo;
+  };
+  using F = FakeServerPlatform;
+  const Case cases[] = {
+      {"upload", {F::chunk("Ubob Hello bob, this is alice!!")},
+       {"Ubob [31 bytes]", "Upload started: Sender: alice, Recipient: bob",
+        "Forwarding data to: bob"}},
+      {"later receives of an upload", {F::chunk("Ubob one"), F::chunk("two three")},
+       {"Ubob [8 bytes]", "Upload started: Sender: alice, Recipient: bob", "[9 bytes]",
+        "Forwarding data to: bob"}},
+      {"unknown recipient", {F::chunk("Ucarol secret")},
+       {"Ucarol [13 bytes]", "Recipient carol not found - ignored"}},
+      {"no command", {F::chunk("secret words")},
+       {"[12 bytes]", "Received input from alice without command"}},
+      {"who with words after it", {F::chunk("Wsecret")}, {"W [7 bytes]"}},
+      {"who", {F::chunk("W")}, {"W"}},
+      {"login", {F::chunk("Hcarol")}, {"Hcarol", "Logged in new user: carol"}},
+      {"goodbye", {F::chunk("B")}, {"B", "Logged out user: alice"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server server;
+    server.core.set_echo_text(false);
+    server.alice_and_bob();
+    server.platform.echo_lines.clear();
+    Server with_text;
+    with_text.alice_and_bob();
+    server.read(ALICE, c.steps);
+    with_text.read(ALICE, c.steps);
+    EXPECT_EQ(server.platform.echo_lines, c.echo);
+    EXPECT_EQ(server.platform.log_lines, with_text.platform.log_lines);
+    EXPECT_EQ(server.queued_for(BOB), with_text.queued_for(BOB));
+  }
+}
+
 TEST(RelayServerCore, UploadEdgesOfTheRecipientField) {
   Server server;
   server.accept(ALICE);

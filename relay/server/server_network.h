@@ -18,7 +18,9 @@ inline constexpr std::string_view SERVER_TITLE = "KOVEN Relay Server";
 
 class ServerNetwork final : public ServerPlatform {
  public:
-  using LogLineSink = std::function<void(std::string_view line)>;
+  // A log line and what standard output gets of it (the line itself, or the line without the
+  // message text it holds).
+  using LogLineSink = std::function<void(std::string_view line, std::string_view echo_line)>;
 
   ServerNetwork(platform::StreamSockets& sockets, LogLineSink log, ReportSink& reports);
   ~ServerNetwork() override;
@@ -48,7 +50,10 @@ class ServerNetwork final : public ServerPlatform {
   void close_socket(Socket socket) override;
   int last_error() const override { return sockets_.lastError(); }
   void schedule_send_pass(Socket socket) override;
-  void append_log_line(std::string_view line) override { log_(line); }
+  void append_log_line(std::string_view line) override { log_(line, line); }
+  void append_chunk_line(std::string_view line, std::string_view echo_line) override {
+    log_(line, echo_line);
+  }
   ReportSink& reports() override { return reports_; }
 
  private:

@@ -44,6 +44,14 @@ class ServerPlatform {
   // Adds one log line, already rewritten by normalize_log_line (so it ends with CR LF).
   virtual void append_log_line(std::string_view line) = 0;
 
+  // Adds the log line of a received chunk that may hold message text, with the line that
+  // standard output is to get in its place (both rewritten, ending with CR LF). Only called
+  // while the echo keeps message text out (ServerCore::set_echo_text).
+  virtual void append_chunk_line(std::string_view line, std::string_view echo_line) {
+    static_cast<void>(echo_line);
+    append_log_line(line);
+  }
+
   // Where the core's warning boxes go; they must be shown after the current core operation.
   virtual ReportSink& reports() = 0;
 };

@@ -42,27 +42,48 @@ bool enterOwnNetwork() {
   return entered;
 }
 
-// Starts the server with `closed` descriptors closed, its standard error into `error_file` if
-// one is named, and `listen` as its listening address if one is named.
-pid_t startServer(const std::vector<int>& closed, const char* listen = nullptr,
-                  const char* error_file = nullptr) {
+// Starts the server with `closed` descriptors closed, the options `args`, and its standard error
+// and output into `error_file` and `output_file` where they are named.
+pid_t startServer(const std::vector<int>& closed, const std::vector<std::string>& args = {},
+                  const char* error_file = nullptr, const char* output_file = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (int fd : closed) ::close(fd);
-    if (error_file != nullptr) {
-      const int fd = ::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, STDERR_FILENO);
-    }
+    const auto redirect = [](const char* file, int target) {
+      if (file == nullptr) return;
+      const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, target);
+    };
+    redirect(error_file, STDERR_FILENO);
+    redirect(output_file, STDOUT_FILENO);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const char* path = KIT_BIN_DIR "/relayserver";
-    if (listen != nullptr) {
-      ::execl(path, path, "--listen", listen, static_cast<char*>(nullptr));
-    } else {
-      ::execl(path, path, static_cast<char*>(nullptr));
-    }
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path, argv.data());
     ::_exit(127);
   }
   return pid;
+}
+
+void stopServer(pid_t server) {
+  int status = 0;
+  EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
+  ::kill(server, SIGTERM);
+  ::waitpid(server, &status, 0);
+}
+
+std::string fileText(const char* path) {
+  std::string text;
+  if (FILE* file = std::fopen(path, "r")) {
+    char bytes[4096];
+    while (const std::size_t count = std::fread(bytes, 1, sizeof bytes, file)) {
+      text.append(bytes, count);
+    }
+    std::fclose(file);
+  }
+  return text;
 }
 
 // One client on the relay port, reading the records it is sent as raw bytes.
@@ -129,10 +150,7 @@ TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
       EXPECT_TRUE(bob.receives("alice hello from alice"));
       EXPECT_TRUE(alice.receives("Forwarding data to: bob"));
     }
-    int status = 0;
-    EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
-    ::kill(server, SIGTERM);
-    ::waitpid(server, &status, 0);
+    stopServer(server);
   }
 }
 
@@ -141,32 +159,52 @@ TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
 TEST(RelayServerProgram, ListensOnTheAddressItIsGivenOrEndsWithExitCode2) {
   if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
   {
-    const pid_t server = startServer({}, "127.0.0.1");
+    const pid_t server = startServer({}, {"--listen", "127.0.0.1"});
     {
       Client alice;
       ASSERT_TRUE(alice.connected());
       EXPECT_TRUE(alice.receives("Please login."));
     }
-    int status = 0;
-    EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
-    ::kill(server, SIGTERM);
-    ::waitpid(server, &status, 0);
+    stopServer(server);
   }
   char error_file[] = "/tmp/relayserver_stderr_XXXXXX";
   ::close(::mkstemp(error_file));
-  const pid_t server = startServer({}, "192.0.2.1", error_file);
+  const pid_t server = startServer({}, {"--listen", "192.0.2.1"}, error_file);
   int status = 0;
   ::waitpid(server, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-  std::string error;
-  if (FILE* file = std::fopen(error_file, "r")) {
-    char bytes[4096];
-    error.append(bytes, std::fread(bytes, 1, sizeof bytes, file));
-    std::fclose(file);
-  }
+  const std::string error = fileText(error_file);
   ::unlink(error_file);
   EXPECT_NE(error.find("Bind failed: 10049: WSAEADDRNOTAVAIL"), std::string::npos) << error;
   EXPECT_NE(error.find("Failed initListen"), std::string::npos) << error;
+}
+
+// The journal of a service that keeps message text out of it: sizes in place of the text, and
+// the rest of the log as ever.
+TEST(RelayServerProgram, EchoWithoutTextWritesMessageSizesToStandardOutput) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  char output_file[] = "/tmp/relayserver_stdout_XXXXXX";
+  ::close(::mkstemp(output_file));
+  const pid_t server = startServer({}, {"--echo-text=no"}, nullptr, output_file);
+  {
+    Client alice;
+    Client bob;
+    ASSERT_TRUE(alice.connected() && bob.connected());
+    alice.send("Halice");
+    EXPECT_TRUE(alice.receives("Welcome to my world, alice!"));
+    bob.send("Hbob");
+    EXPECT_TRUE(bob.receives("Welcome to my world, bob!"));
+    bob.send("Ualice Hello alice, this is bob");
+    EXPECT_TRUE(alice.receives("bob Hello alice, this is bob"));
+    EXPECT_TRUE(bob.receives("Forwarding data to: alice"));
+  }
+  stopServer(server);
+  const std::string output = fileText(output_file);
+  ::unlink(output_file);
+  EXPECT_NE(output.find("\nUalice [31 bytes]\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Upload started: Sender: bob, Recipient: alice\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("this is bob"), std::string::npos) << output;
 }
 
 }  // namespace

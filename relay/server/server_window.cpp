@@ -30,7 +30,9 @@ ServerWindow::ServerWindow(std::uint16_t port, std::uint32_t address) {
   };
   network_ = std::make_unique<ServerNetwork>(
       *sockets_.sockets,
-      [this](std::string_view line) { log_view_->append_rewritten_line(line); },
+      [this](std::string_view line, std::string_view echo_line) {
+        log_view_->append_rewritten_line(line, echo_line);
+      },
       reports_);
 
   if (network_->start_listening(port, address)) {

@@ -136,14 +136,19 @@ void LogView::append_rewritten_line(std::string_view line) {
   added(line);
 }
 
+void LogView::append_rewritten_line(std::string_view line, std::string_view echo_line) {
+  log_.append(line);
+  added(line, echo_line);
+}
+
 void LogView::append_log_text(std::string_view text) {
   relay::append_log_text(log_, text);
   added(log_.text_from(log_.appended_count() - 1));
 }
 
-void LogView::added(std::string_view entry) {
+void LogView::added(std::string_view entry, std::string_view echo_entry) {
   index_line(entry);
-  if (echo_) echo_->append_line(entry);
+  if (echo_) echo_->append_line(echo_entry);
   if (refresh_timer_.isActive()) return;
   // The next pass of the event loop, unless the view was brought up to date just now.
   const qint64 since = since_refresh_.isValid() ? since_refresh_.elapsed() : REFRESH_INTERVAL_MS;

@@ -51,6 +51,8 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   void append_log_line(std::string& text);
   // Server: adds a line that has been rewritten so already (it ends with CR LF).
   void append_rewritten_line(std::string_view line);
+  // The same, with `echo_line` (rewritten too) on standard output in its place.
+  void append_rewritten_line(std::string_view line, std::string_view echo_line);
   // Client: adds `text` unchanged, then CR LF.
   void append_log_text(std::string_view text);
 
@@ -97,7 +99,8 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
     std::uint32_t length;
   };
 
-  void added(std::string_view entry);
+  void added(std::string_view entry) { added(entry, entry); }
+  void added(std::string_view entry, std::string_view echo_entry);
   void refresh_when_due();
   void flush_echo();
   void index_line(std::string_view entry);
