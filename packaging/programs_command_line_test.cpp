@@ -86,6 +86,8 @@ TEST(ProgramsCommandLine, ServerRefusesMalformedOptions) {
       {{"--listen", "1.2.3.4.5"}, "relayserver: Invalid listening address '1.2.3.4.5'.\n"},
       {{"--listen", "chat.lan"}, "relayserver: Invalid listening address 'chat.lan'.\n"},
       {{"--listen", ""}, "relayserver: Invalid listening address ''.\n"},
+      {{"--listen", ":::1"}, "relayserver: Invalid listening address ':::1'.\n"},
+      {{"--listen", "[::1]:3210"}, "relayserver: Invalid listening address '[::1]:3210'.\n"},
       {{"--listen"}, "relayserver: Missing value after '--listen'.\n"},
       {{"--echo-text=off"}, "relayserver: Invalid value 'off' for --echo-text: yes or no.\n"},
   };

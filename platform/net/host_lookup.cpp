@@ -5,7 +5,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "socket_calls.h"
+
 #include <QMetaObject>
+#include <algorithm>
+#include <cstring>
 #include <QObject>
 #include <mutex>
 #include <thread>
@@ -19,20 +23,27 @@ struct HostLookup::Shared {
   QObject* context = nullptr;
 };
 
-std::optional<std::uint32_t> resolveIpv4(const std::string& name) {
+std::vector<SocketAddress> resolveHost(const std::string& name) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;  // the relay protocol runs over IPv4 only
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (name.empty() || ::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return {};
-  std::optional<std::uint32_t> address;
-  for (const addrinfo* entry = found; entry != nullptr && !address; entry = entry->ai_next) {
-    if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
-    address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+  std::vector<SocketAddress> addresses;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_addr == nullptr || entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+    sockaddr_storage raw{};
+    std::memcpy(&raw, entry->ai_addr, entry->ai_addrlen);
+    SocketAddress address = socket_calls::fromSockaddr(raw);
+    address.port = 0;
+    if (!address.isIpv6() && address.address == INADDR_NONE) continue;
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+      addresses.push_back(address);
+    }
   }
   ::freeaddrinfo(found);
-  if (address == INADDR_NONE) return {};
-  return address;
+  return addresses;
 }
 
 HostLookup::HostLookup(QObject& context) : shared_(std::make_shared<Shared>()) {
@@ -48,13 +59,13 @@ void HostLookup::start(std::string name, Answer answer) {
   // A thread that outlives the program's window only drops its answer; one still waiting for
   // the resolver at exit does not hold the program up.
   std::thread([shared = shared_, name = std::move(name), answer = std::move(answer)]() mutable {
-    const std::optional<std::uint32_t> address = resolveIpv4(name);
+    std::vector<SocketAddress> addresses = resolveHost(name);
     const std::lock_guard lock(shared->mutex);
     if (shared->context == nullptr) return;
     QMetaObject::invokeMethod(
         shared->context,
-        [shared, address, answer = std::move(answer)] {
-          if (shared->context != nullptr) answer(address);
+        [shared, addresses = std::move(addresses), answer = std::move(answer)] {
+          if (shared->context != nullptr) answer(addresses);
         },
         Qt::QueuedConnection);
   }).detach();

@@ -7,18 +7,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "socket_address.h"
 
 class QObject;
 
 namespace platform {
 
-// The first IPv4 address the resolver gives for `name` (host byte order), waiting for it; nothing
-// when the name is unknown, the lookup fails, or the name is the all-ones address.
-std::optional<std::uint32_t> resolveIpv4(const std::string& name);
+// Every address, IPv4 and IPv6, that the resolver gives for `name` (port 0), in the order the
+// system prefers them, which is the order to try them in; waits for it. Empty when the name is
+// unknown or the lookup fails; the all-ones IPv4 address is left out.
+std::vector<SocketAddress> resolveHost(const std::string& name);
 
 class HostLookup {
  public:
-  using Answer = std::function<void(std::optional<std::uint32_t>)>;
+  using Answer = std::function<void(std::vector<SocketAddress>)>;
 
   // Answers run on the thread of `context`, from its event loop.
   explicit HostLookup(QObject& context);
@@ -27,7 +31,7 @@ class HostLookup {
   HostLookup(const HostLookup&) = delete;
   HostLookup& operator=(const HostLookup&) = delete;
 
-  // Returns at once; `answer` runs later with resolveIpv4's result.
+  // Returns at once; `answer` runs later with resolveHost's result.
   void start(std::string name, Answer answer);
 
  private:

@@ -7,17 +7,29 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <algorithm>
 #include <memory>
 
 namespace platform {
 namespace {
 
-TEST(ResolveIpv4, GivesTheFirstIpv4AddressOrNothing) {
-  EXPECT_EQ(resolveIpv4("localhost"), 0x7F000001u);
-  EXPECT_EQ(resolveIpv4("no-such-host.invalid"), std::nullopt);
-  EXPECT_EQ(resolveIpv4(""), std::nullopt);
+using Addresses = std::vector<SocketAddress>;
+
+SocketAddress ipv4Loopback() { return {0x7F000001u, 0}; }
+SocketAddress ipv6Loopback() { return *parseIpv6Address("::1"); }
+
+bool holds(const Addresses& addresses, const SocketAddress& address) {
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+TEST(ResolveHost, GivesEveryAddressOfBothFamiliesOrNothing) {
+  EXPECT_TRUE(holds(resolveHost("localhost"), ipv4Loopback()));
+  EXPECT_EQ(resolveHost("::1"), Addresses{ipv6Loopback()});
+  EXPECT_EQ(resolveHost("127.0.0.1"), Addresses{ipv4Loopback()});
+  EXPECT_EQ(resolveHost("no-such-host.invalid"), Addresses{});
+  EXPECT_EQ(resolveHost(""), Addresses{});
   // The all-ones address is no server, however it comes.
-  EXPECT_EQ(resolveIpv4("255.255.255.255"), std::nullopt);
+  EXPECT_EQ(resolveHost("255.255.255.255"), Addresses{});
 }
 
 // Waits, handling events, until `done` or a generous limit for a slow resolver.
@@ -34,20 +46,20 @@ TEST(HostLookup, AnswersOnTheCallersEventLoop) {
   QObject context;
   HostLookup lookup(context);
   int answers = 0;
-  std::optional<std::uint32_t> local = 1;
-  std::optional<std::uint32_t> unknown = 1;
-  lookup.start("localhost", [&](std::optional<std::uint32_t> a) {
+  Addresses local;
+  Addresses unknown{ipv4Loopback()};
+  lookup.start("localhost", [&](Addresses a) {
     local = a;
     ++answers;
   });
-  lookup.start("no-such-host.invalid", [&](std::optional<std::uint32_t> a) {
+  lookup.start("no-such-host.invalid", [&](Addresses a) {
     unknown = a;
     ++answers;
   });
   EXPECT_EQ(answers, 0);  // never inside start()
   ASSERT_TRUE(processEventsUntil([&] { return answers == 2; }));
-  EXPECT_EQ(local, 0x7F000001u);
-  EXPECT_EQ(unknown, std::nullopt);
+  EXPECT_TRUE(holds(local, ipv4Loopback()));
+  EXPECT_EQ(unknown, Addresses{});
 }
 
 TEST(HostLookup, AnswerForALookupThatIsGoneIsDropped) {
@@ -55,13 +67,13 @@ TEST(HostLookup, AnswerForALookupThatIsGoneIsDropped) {
   {
     QObject context;
     HostLookup lookup(context);
-    lookup.start("localhost", [answered](std::optional<std::uint32_t>) { *answered = true; });
+    lookup.start("localhost", [answered](Addresses) { *answered = true; });
   }
   // Another lookup's answer shows when the first one's would have come.
   QObject context;
   HostLookup later(context);
   bool later_answered = false;
-  later.start("localhost", [&](std::optional<std::uint32_t>) { later_answered = true; });
+  later.start("localhost", [&](Addresses) { later_answered = true; });
   ASSERT_TRUE(processEventsUntil([&] { return later_answered; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(*answered);

@@ -54,6 +54,49 @@ TEST(ParseDottedAddress, ReadsTheFormsOfTheCLibraryAndNoNames) {
   EXPECT_EQ(parseDottedAddress(std::string_view("1.2.3.4\0junk", 12)), std::nullopt);
 }
 
+TEST(ParseIpv6Address, ReadsBareAndBracketedFormsWithTheirZone) {
+  struct Case {
+    const char* text;
+    const char* shown;  // as addressText gives it back; nullptr when refused
+    std::uint32_t scope = 0;
+  };
+  const Case cases[] = {
+      {"::1", "::1"},
+      {"[::1]", "::1"},
+      {"::", "::"},
+      {"2001:DB8:0:0::7", "2001:db8::7"},
+      {"::ffff:192.0.2.1", "::ffff:192.0.2.1"},
+      {"fe80::1%1", "fe80::1", 1},
+      {"[fe80::1%lo]", "fe80::1", 1},
+      // Not IPv6, or not whole.
+      {"127.0.0.1", nullptr},
+      {"localhost", nullptr},
+      {"", nullptr},
+      {"[]", nullptr},
+      {"[::1", nullptr},
+      {"::1]", nullptr},
+      {":::1", nullptr},
+      {"::1 ", nullptr},
+      {"[::1]:3210", nullptr},
+      {"fe80::1%", nullptr},
+      {"fe80::1%no-such-interface", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<SocketAddress> parsed = parseIpv6Address(c.text);
+    if (c.shown == nullptr) {
+      EXPECT_EQ(parsed, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(parsed->isIpv6());
+    EXPECT_EQ(addressText(*parsed), c.shown);
+    EXPECT_EQ(parsed->scope, c.scope);
+  }
+  EXPECT_EQ(parseIpv6Address(std::string_view("::1\0junk", 8)), std::nullopt);
+  EXPECT_EQ(addressText({0x7F000001u, 3210}), "127.0.0.1");
+}
+
 TEST(SocketErrorFromErrno, GivesTheWindowsSocketsCode) {
   const std::pair<int, int> cases[] = {
       {0, 0},

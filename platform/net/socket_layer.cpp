@@ -60,8 +60,8 @@ Sockets::Entry& Sockets::adopt(SocketHandle socket) {
   return *entries_[index];
 }
 
-SocketHandle Sockets::openStream() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+SocketHandle Sockets::openStream(AddressFamily family) {
+  const int fd = ::socket(socket_calls::systemFamily(family), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return fail(errno);
   adopt(fd).generation = nextGeneration_++;
   return fd;
@@ -88,7 +88,7 @@ int Sockets::selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventRe
   return 0;
 }
 
-int Sockets::bind(SocketHandle socket, Ipv4Address local) {
+int Sockets::bind(SocketHandle socket, const SocketAddress& local) {
   if (const int failure = socket_calls::bindReusable(socket, local)) return fail(failure);
   return 0;
 }
@@ -102,8 +102,8 @@ int Sockets::listen(SocketHandle socket, int backlog) {
   return 0;
 }
 
-SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
-  sockaddr_in raw{};
+SocketHandle Sockets::accept(SocketHandle socket, SocketAddress* peer) {
+  sockaddr_storage raw{};
   socklen_t size = sizeof raw;
   const int fd =
       ::accept4(socket, reinterpret_cast<sockaddr*>(&raw), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -135,9 +135,9 @@ SocketHandle Sockets::accept(SocketHandle socket, Ipv4Address* peer) {
   return fd;
 }
 
-int Sockets::connect(SocketHandle socket, Ipv4Address remote) {
-  const sockaddr_in raw = toSockaddr(remote);
-  const int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw);
+int Sockets::connect(SocketHandle socket, const SocketAddress& remote) {
+  const socket_calls::RawAddress raw = toSockaddr(remote);
+  const int result = ::connect(socket, raw.get(), raw.length);
   const int connectErrno = errno;
   Entry* entry = find(socket);
   if (result == 0) {
@@ -216,7 +216,7 @@ int Sockets::close(SocketHandle socket) {
   return 0;
 }
 
-Ipv4Address Sockets::localAddress(SocketHandle socket) {
+SocketAddress Sockets::localAddress(SocketHandle socket) {
   return socket_calls::boundAddress(socket);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The kit's TCP sockets: IPv4 stream sockets over the system's non-blocking sockets, with the
-// calling conventions the relay programs were written against. Every call that fails returns
-// SOCKET_ERROR (or INVALID_SOCKET) and leaves a Windows Sockets code in lastError(). A socket
+// The kit's TCP sockets: IPv4 and IPv6 stream sockets over the system's non-blocking sockets,
+// with the calling conventions the relay programs were written against. Every call that fails
+// returns SOCKET_ERROR (or INVALID_SOCKET) and leaves a Windows Sockets code in lastError(). A socket
 // whose events are selected reports them, one message at a time, through the event loop:
 //
 //   FD_ACCEPT   a connection waits on a listening socket (again after each accept call);
@@ -34,24 +34,24 @@ class Sockets final : public StreamSockets {
   Sockets(const Sockets&) = delete;
   Sockets& operator=(const Sockets&) = delete;
 
-  SocketHandle openStream() override;
+  SocketHandle openStream(AddressFamily family = AddressFamily::Ipv4) override;
   // Delivers the events of `mask` on `socket` to `receiver`; accepted sockets inherit both.
   int selectEvents(SocketHandle socket, std::uint16_t mask,
                    SocketEventReceiver receiver) override;
   // Listening sockets may be bound again over connections of an earlier run that are still
   // closing (SO_REUSEADDR); a second listener on the same port still fails with WSAEADDRINUSE.
-  int bind(SocketHandle socket, Ipv4Address local) override;
+  int bind(SocketHandle socket, const SocketAddress& local) override;
   // MAX_BACKLOG asks for the longest queue of pending connections the system allows.
   int listen(SocketHandle socket, int backlog) override;
-  SocketHandle accept(SocketHandle socket, Ipv4Address* peer) override;
+  SocketHandle accept(SocketHandle socket, SocketAddress* peer) override;
   // Never blocks: returns SOCKET_ERROR with WSAEWOULDBLOCK and reports the end as FD_CONNECT.
-  int connect(SocketHandle socket, Ipv4Address remote) override;
+  int connect(SocketHandle socket, const SocketAddress& remote) override;
   int receive(SocketHandle socket, char* buffer, int length) override;
   int send(SocketHandle socket, const char* bytes, int length) override;
   int shutdown(SocketHandle socket, int how) override;
   int close(SocketHandle socket) override;
   // The address a socket is bound to (its port after binding to port 0).
-  Ipv4Address localAddress(SocketHandle socket) override;
+  SocketAddress localAddress(SocketHandle socket) override;
 
   int lastError() const override { return lastError_; }
   void setLastError(int code) override { lastError_ = code; }

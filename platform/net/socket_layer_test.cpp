@@ -143,7 +143,7 @@ class SocketLayerTest : public ::testing::TestWithParam<std::string> {
     listener = listenOnFreePort();
     client = startConnect(port);
     ASSERT_TRUE(waitFor(listener, FD_ACCEPT));
-    Ipv4Address peer;
+    SocketAddress peer;
     server = sockets.accept(listener, &peer);
     ASSERT_NE(server, INVALID_SOCKET);
     EXPECT_EQ(peer.address, kLoopback);

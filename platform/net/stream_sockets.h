@@ -42,24 +42,25 @@ class StreamSockets {
  public:
   virtual ~StreamSockets() = default;
 
-  virtual SocketHandle openStream() = 0;
+  // A TCP socket of the family given, not yet bound or connected.
+  virtual SocketHandle openStream(AddressFamily family = AddressFamily::Ipv4) = 0;
   // Delivers the events of `mask` on `socket` to `receiver`; accepted sockets inherit both.
   virtual int selectEvents(SocketHandle socket, std::uint16_t mask,
                            SocketEventReceiver receiver) = 0;
   // Listening sockets may be bound again over connections of an earlier run that are still
   // closing (SO_REUSEADDR); a second listener on the same port still fails with WSAEADDRINUSE.
-  virtual int bind(SocketHandle socket, Ipv4Address local) = 0;
+  virtual int bind(SocketHandle socket, const SocketAddress& local) = 0;
   // MAX_BACKLOG asks for the longest queue of pending connections the system allows.
   virtual int listen(SocketHandle socket, int backlog) = 0;
-  virtual SocketHandle accept(SocketHandle socket, Ipv4Address* peer) = 0;
+  virtual SocketHandle accept(SocketHandle socket, SocketAddress* peer) = 0;
   // Never blocks: returns SOCKET_ERROR with WSAEWOULDBLOCK and reports the end as FD_CONNECT.
-  virtual int connect(SocketHandle socket, Ipv4Address remote) = 0;
+  virtual int connect(SocketHandle socket, const SocketAddress& remote) = 0;
   virtual int receive(SocketHandle socket, char* buffer, int length) = 0;
   virtual int send(SocketHandle socket, const char* bytes, int length) = 0;
   virtual int shutdown(SocketHandle socket, int how) = 0;
   virtual int close(SocketHandle socket) = 0;
   // The address a socket is bound to (its port after binding to port 0).
-  virtual Ipv4Address localAddress(SocketHandle socket) = 0;
+  virtual SocketAddress localAddress(SocketHandle socket) = 0;
 
   virtual int lastError() const = 0;
   virtual void setLastError(int code) = 0;

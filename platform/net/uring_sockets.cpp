@@ -197,8 +197,8 @@ UringSockets::Entry& UringSockets::adopt(SocketHandle socket) {
   return *slot;
 }
 
-SocketHandle UringSockets::openStream() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+SocketHandle UringSockets::openStream(AddressFamily family) {
+  const int fd = ::socket(socket_calls::systemFamily(family), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return fail(errno);
   adopt(fd);
   return fd;
@@ -233,7 +233,7 @@ int UringSockets::selectEvents(SocketHandle socket, std::uint16_t mask,
   return 0;
 }
 
-int UringSockets::bind(SocketHandle socket, Ipv4Address local) {
+int UringSockets::bind(SocketHandle socket, const SocketAddress& local) {
   if (const int failure = socket_calls::bindReusable(socket, local)) return fail(failure);
   return 0;
 }
@@ -248,7 +248,7 @@ int UringSockets::listen(SocketHandle socket, int backlog) {
   return 0;
 }
 
-SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
+SocketHandle UringSockets::accept(SocketHandle socket, SocketAddress* peer) {
   Entry* listener = find(socket);
   if (listener == nullptr) return fail(ENOTSOCK);
   if (!listener->listening) return fail(EINVAL);
@@ -283,7 +283,7 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
   }
   if (!accepted.empty()) announce(*listener, FD_ACCEPT);
 
-  sockaddr_in raw{};
+  sockaddr_storage raw{};
   socklen_t size = sizeof raw;
   if (peer != nullptr && ::getpeername(fd, reinterpret_cast<sockaddr*>(&raw), &size) == 0) {
     *peer = fromSockaddr(raw);
@@ -301,9 +301,9 @@ SocketHandle UringSockets::accept(SocketHandle socket, Ipv4Address* peer) {
   return fd;
 }
 
-int UringSockets::connect(SocketHandle socket, Ipv4Address remote) {
-  const sockaddr_in raw = toSockaddr(remote);
-  const int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&raw), sizeof raw);
+int UringSockets::connect(SocketHandle socket, const SocketAddress& remote) {
+  const socket_calls::RawAddress raw = toSockaddr(remote);
+  const int result = ::connect(socket, raw.get(), raw.length);
   const int connectErrno = errno;
   Entry* entry = find(socket);
   if (result == 0) {
@@ -434,7 +434,7 @@ bool UringSockets::peerHasClosed(SocketHandle socket) const {
   return entry != nullptr && entry->peerEnded && entry->peerErrno == 0;
 }
 
-Ipv4Address UringSockets::localAddress(SocketHandle socket) {
+SocketAddress UringSockets::localAddress(SocketHandle socket) {
   return socket_calls::boundAddress(socket);
 }
 

@@ -53,17 +53,17 @@ class UringSockets final : public StreamSockets {
   UringSockets(const UringSockets&) = delete;
   UringSockets& operator=(const UringSockets&) = delete;
 
-  SocketHandle openStream() override;
+  SocketHandle openStream(AddressFamily family = AddressFamily::Ipv4) override;
   int selectEvents(SocketHandle socket, std::uint16_t mask, SocketEventReceiver receiver) override;
-  int bind(SocketHandle socket, Ipv4Address local) override;
+  int bind(SocketHandle socket, const SocketAddress& local) override;
   int listen(SocketHandle socket, int backlog) override;
-  SocketHandle accept(SocketHandle socket, Ipv4Address* peer) override;
-  int connect(SocketHandle socket, Ipv4Address remote) override;
+  SocketHandle accept(SocketHandle socket, SocketAddress* peer) override;
+  int connect(SocketHandle socket, const SocketAddress& remote) override;
   int receive(SocketHandle socket, char* buffer, int length) override;
   int send(SocketHandle socket, const char* bytes, int length) override;
   int shutdown(SocketHandle socket, int how) override;
   int close(SocketHandle socket) override;
-  Ipv4Address localAddress(SocketHandle socket) override;
+  SocketAddress localAddress(SocketHandle socket) override;
 
   int lastError() const override { return lastError_; }
   void setLastError(int code) override { lastError_ = code; }

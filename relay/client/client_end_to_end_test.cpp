@@ -52,7 +52,21 @@ struct User {
   std::size_t seen = 0;
 };
 
-class RelayClientEndToEnd : public ::testing::Test {
+// How the clients reach the server: the address it listens on and the one they type.
+struct Transport {
+  const char* name;
+  platform::SocketAddress listen;
+  const char* typed;
+};
+
+void PrintTo(const Transport& transport, std::ostream* out) { *out << transport.name; }
+
+const Transport kTransports[] = {
+    {"ipv4", {}, "127.0.0.1"},
+    {"ipv6", *platform::parseIpv6Address("::"), "::1"},
+};
+
+class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.is_listening());
@@ -100,9 +114,12 @@ class RelayClientEndToEnd : public ::testing::Test {
   }
 
   void connect(User& user) {
-    choose(user, MenuItem::Connect,
-           [](QDialog& d) { type_and_confirm(d, "serverAddress", QStringLiteral("127.0.0.1")); });
-    expect_step(user, {"Connection host addr: 127.0.0.1", "Server connected: Please login."},
+    const char* typed = GetParam().typed;
+    choose(user, MenuItem::Connect, [typed](QDialog& d) {
+      type_and_confirm(d, "serverAddress", QString::fromLatin1(typed));
+    });
+    expect_step(user,
+                {"Connection host addr: " + std::string(typed), "Server connected: Please login."},
                 "KOVEN Relay Client - Not Logged In", kConnected);
   }
 
@@ -151,7 +168,7 @@ class RelayClientEndToEnd : public ::testing::Test {
         user, {"Sending 'goodbye'", "Connection status: Goodbye, " + name + ", have a nice day!"});
   }
 
-  ServerWindow server{0};
+  ServerWindow server{0, GetParam().listen};
   User alice;
   User bob;
 };
@@ -174,7 +191,7 @@ void save_screenshot(QWidget& window) {
       QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("relayclient.png")));
 }
 
-TEST_F(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
+TEST_P(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
   connect(alice);
   connect(bob);
   log_in(alice, "alice");
@@ -236,7 +253,7 @@ class ProtocolUser {
   bool connected_ = false;
 };
 
-TEST_F(RelayClientEndToEnd, MessagesWrittenAtTheSameMomentShowEachUnderItsSender) {
+TEST_P(RelayClientEndToEnd, MessagesWrittenAtTheSameMomentShowEachUnderItsSender) {
   connect(bob);
   log_in(bob, "bob");
   ProtocolUser alice_user(server.listening_port());
@@ -297,7 +314,7 @@ TEST_F(RelayClientEndToEnd, MessagesWrittenAtTheSameMomentShowEachUnderItsSender
 
 // A message reaching a window the user is not looking at is announced, its peer text plain;
 // the user at the window that sent it sees nothing of the kind.
-TEST_F(RelayClientEndToEnd, MessageToAWindowInTheBackgroundIsNotified) {
+TEST_P(RelayClientEndToEnd, MessageToAWindowInTheBackgroundIsNotified) {
   for (User* user : {&alice, &bob}) connect(*user);
   log_in(alice, "alice");
   log_in(bob, "bob");
@@ -311,7 +328,7 @@ TEST_F(RelayClientEndToEnd, MessageToAWindowInTheBackgroundIsNotified) {
   EXPECT_TRUE(alice.notifier.shown.empty());
 }
 
-TEST_F(RelayClientEndToEnd, WarningsNameTheWindowTitle) {
+TEST_P(RelayClientEndToEnd, WarningsNameTheWindowTitle) {
   connect(alice);
   log_in(alice, "alice");
   send(alice, QStringLiteral("  "), QStringLiteral("hi"));
@@ -329,7 +346,7 @@ TEST_F(RelayClientEndToEnd, WarningsNameTheWindowTitle) {
   expect_step(alice, {}, "KOVEN Relay Client - alice", kLoggedIn);
 }
 
-TEST_F(RelayClientEndToEnd, UnknownRecipientIsAServerError) {
+TEST_P(RelayClientEndToEnd, UnknownRecipientIsAServerError) {
   connect(alice);
   log_in(alice, "alice");
   send(alice, QStringLiteral("carol"), QStringLiteral("hi"));
@@ -338,14 +355,14 @@ TEST_F(RelayClientEndToEnd, UnknownRecipientIsAServerError) {
               "KOVEN Relay Client - alice", kLoggedIn);
 }
 
-TEST_F(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
+TEST_P(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
   connect(alice);
   log_in(alice, "alice");
   server.close();
   expect_closed(alice, {});
 }
 
-TEST_F(RelayClientEndToEnd, ExitSaysNoGoodbye) {
+TEST_P(RelayClientEndToEnd, ExitSaysNoGoodbye) {
   connect(alice);
   log_in(alice, "alice");
   const std::size_t before = server.log_view().log().text().size();
@@ -358,6 +375,11 @@ TEST_F(RelayClientEndToEnd, ExitSaysNoGoodbye) {
   // The server read nothing from the client before its close: no goodbye command.
   EXPECT_EQ(server.log_view().log().text().substr(before), "Socket close request\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, RelayClientEndToEnd, ::testing::ValuesIn(kTransports),
+                         [](const ::testing::TestParamInfo<Transport>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace relay::client

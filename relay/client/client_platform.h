@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "platform/net/socket_address.h"
 #include "relay/shared/error_reports.h"
 
 namespace relay::client {
@@ -16,12 +19,10 @@ namespace relay::client {
 using Socket = int;
 inline constexpr Socket NO_SOCKET = -1;
 
-// An IPv4 server address, both parts in host byte order; all zero before the first Connect.
-struct ServerAddress {
-  std::uint32_t address = 0;
-  std::uint16_t port = 0;
-  bool operator==(const ServerAddress&) const = default;
-};
+// A server address, IPv4 or IPv6, its numbers in host byte order; all zero before the first
+// Connect.
+struct ServerAddress : platform::SocketAddress {};
+using AddressFamily = platform::AddressFamily;
 
 // The File menu's items by their command ids.
 enum class MenuItem { Connect = 200, LogIn = 201, Who = 202, Send = 203, LogOut = 204 };
@@ -42,13 +43,15 @@ class ClientPlatform {
 
   // Sockets. A failed call returns NO_SOCKET or a negative value and leaves its code in
   // last_error(); WOULD_BLOCK_ERROR means the call would have had to wait.
-  virtual Socket create_socket() = 0;
+  virtual Socket create_socket(AddressFamily family) = 0;
   // Makes the socket non-blocking and has its read, write, connect and close events queued.
   virtual bool select_events(Socket socket) = 0;
-  // A dotted IPv4 address; nothing for anything else (host names, 255.255.255.255, ...).
-  virtual std::optional<std::uint32_t> parse_address(std::string_view text) = 0;
-  // Looks a host name up through the system's resolver without waiting for it; the first IPv4
-  // address found, or nothing, comes back later as RelayClient::on_host_resolved with `lookup`.
+  // A dotted IPv4 address or an IPv6 one, bare or in brackets ("::1", "[::1]"), with port 0;
+  // nothing for anything else (host names, 255.255.255.255, ...).
+  virtual std::optional<ServerAddress> parse_address(std::string_view text) = 0;
+  // Looks a host name up through the system's resolver without waiting for it; the addresses
+  // found (of both families, in the order to try them; none when the name is unknown) come back
+  // later as RelayClient::on_host_resolved with `lookup`.
   virtual void resolve_host(std::uint64_t lookup, std::string_view name) = 0;
   // 0, or negative (WOULD_BLOCK_ERROR while the connection is being made).
   virtual int connect(Socket socket, const ServerAddress& address) = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "relay/client/client_platform.h"
 
@@ -28,7 +29,12 @@ struct ClientState {
   bool server_connected = false;
   // The last non-empty name confirmed in the Login dialog, trimmed.
   std::string login_name;
+  // The address connected to, or being tried.
   ServerAddress server_address;
+  // The addresses of the server's name still to try when the one tried fails, in order.
+  std::vector<ServerAddress> untried_addresses;
+  // The family the current socket was made for.
+  AddressFamily socket_family = AddressFamily::Ipv4;
   // The server address as typed in the last confirmed Connect dialog.
   std::string server_host;
   // The host-name lookup whose answer the current socket waits for; 0 when none.

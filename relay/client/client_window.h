@@ -63,9 +63,9 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   void on_socket_event(const platform::SocketEventMessage& message);
 
   // ClientPlatform: sockets (client_window_sockets.cpp).
-  Socket create_socket() override;
+  Socket create_socket(AddressFamily family) override;
   bool select_events(Socket socket) override;
-  std::optional<std::uint32_t> parse_address(std::string_view text) override;
+  std::optional<ServerAddress> parse_address(std::string_view text) override;
   void resolve_host(std::uint64_t lookup, std::string_view name) override;
   int connect(Socket socket, const ServerAddress& address) override;
   int send(Socket socket, std::string_view bytes) override;

@@ -16,8 +16,8 @@ void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) 
   client_.on_socket_event(message.socket, message.event, message.error);
 }
 
-Socket ClientWindow::create_socket() {
-  const platform::SocketHandle socket = sockets_.openStream();
+Socket ClientWindow::create_socket(AddressFamily family) {
+  const platform::SocketHandle socket = sockets_.openStream(family);
   if (socket == platform::INVALID_SOCKET) return NO_SOCKET;
   // A long message goes out in several sends, and the server forwards it whole only while all
   // of it is waiting when it reads: no piece may be held back until the first is acknowledged.
@@ -34,18 +34,30 @@ bool ClientWindow::select_events(Socket socket) {
   }) != platform::SOCKET_ERROR;
 }
 
-std::optional<std::uint32_t> ClientWindow::parse_address(std::string_view text) {
-  return platform::parseDottedAddress(text);
+std::optional<ServerAddress> ClientWindow::parse_address(std::string_view text) {
+  if (const std::optional<std::uint32_t> ipv4 = platform::parseDottedAddress(text)) {
+    return ServerAddress{{*ipv4, 0}};
+  }
+  if (const std::optional<platform::SocketAddress> ipv6 = platform::parseIpv6Address(text)) {
+    return ServerAddress{*ipv6};
+  }
+  return std::nullopt;
 }
 
 void ClientWindow::resolve_host(std::uint64_t lookup, std::string_view name) {
-  host_lookup_.start(std::string(name), [this, lookup](std::optional<std::uint32_t> address) {
-    if (!shut_down_) client_.on_host_resolved(lookup, address);
-  });
+  host_lookup_.start(std::string(name),
+                     [this, lookup](const std::vector<platform::SocketAddress>& found) {
+                       if (shut_down_) return;
+                       std::vector<ServerAddress> addresses;
+                       for (const platform::SocketAddress& address : found) {
+                         addresses.push_back(ServerAddress{address});
+                       }
+                       client_.on_host_resolved(lookup, addresses);
+                     });
 }
 
 int ClientWindow::connect(Socket socket, const ServerAddress& address) {
-  return sockets_.connect(socket, platform::Ipv4Address{address.address, address.port});
+  return sockets_.connect(socket, address);
 }
 
 int ClientWindow::send(Socket socket, std::string_view bytes) {

@@ -19,6 +19,13 @@
 
 namespace relay::client::testing {
 
+inline ServerAddress ipv6_loopback() {
+  ServerAddress address;
+  address.family = AddressFamily::Ipv6;
+  address.ipv6[15] = 1;
+  return address;
+}
+
 class FakeClientPlatform : public ClientPlatform {
  public:
   // One answer of a receive call: bytes, or a failure code, or the server's close.
@@ -35,7 +42,7 @@ class FakeClientPlatform : public ClientPlatform {
     int error = 0;
     char letter = 0;
     std::uint64_t lookup = 0;  // not 0: the answer to that host-name lookup
-    std::optional<std::uint32_t> resolved;
+    std::vector<ServerAddress> resolved;
   };
 
   FakeClientPlatform() : reports_(client_title(NOT_LOGGED_IN)) {
@@ -47,6 +54,7 @@ class FakeClientPlatform : public ClientPlatform {
   int create_error = 0;                   // create_socket fails with this code when not 0
   int select_error = 0;                   // select_events fails with this code when not 0
   int connect_error = WOULD_BLOCK_ERROR;  // 0: connect succeeds at once
+  std::deque<int> connect_script;        // answers of the next connect calls, before that
   // Answers of send calls in order: a number of bytes taken at most, or a negative code.
   std::deque<int> send_script;
   // Answers of receive calls; when none is left a receive would block.
@@ -54,14 +62,16 @@ class FakeClientPlatform : public ClientPlatform {
   std::deque<std::optional<std::string>> address_answers;
   std::deque<std::optional<std::string>> login_answers;
   std::deque<std::optional<MessageRequest>> message_answers;
-  // The resolver's hosts file: names and the first IPv4 address of each.
-  std::map<std::string, std::uint32_t, std::less<>> hosts = {{"localhost", 0x7F000001}};
+  // The resolver's hosts file: names and their addresses in the system's order.
+  std::map<std::string, std::vector<ServerAddress>, std::less<>> hosts = {
+      {"localhost", {ServerAddress{0x7F000001, 0}}}};
 
   // --- records ---
   std::vector<std::string> log;
   std::vector<std::string> sent;          // the bytes of each send call that succeeded
   std::vector<std::string> socket_calls;  // "connect 3", "shutdown 3", "close 3", ...
   std::set<Socket> open_sockets;
+  std::map<Socket, AddressFamily> socket_families;  // every socket made, by the family asked
   std::deque<Queued> queue;
   std::string title;
   std::set<MenuItem> enabled;
@@ -77,7 +87,7 @@ class FakeClientPlatform : public ClientPlatform {
 
   // The socket layer reports an event for the current socket.
   void socket_reports(const RelayClient& client, int event, int error = 0) {
-    queue.push_back({false, client.state().current_socket, event, error, 0, 0, std::nullopt});
+    queue.push_back({false, client.state().current_socket, event, error, 0, 0, {}});
   }
 
   // Handles the client's queue until it is empty.
@@ -117,10 +127,11 @@ class FakeClientPlatform : public ClientPlatform {
   }
 
   // --- ClientPlatform ---
-  Socket create_socket() override {
+  Socket create_socket(AddressFamily family) override {
     if (create_error != 0) return fail(create_error);
     const Socket socket = next_socket_++;
     open_sockets.insert(socket);
+    socket_families[socket] = family;
     return socket;
   }
   bool select_events(Socket) override {
@@ -128,7 +139,8 @@ class FakeClientPlatform : public ClientPlatform {
     fail(select_error);
     return false;
   }
-  std::optional<std::uint32_t> parse_address(std::string_view text) override {
+  std::optional<ServerAddress> parse_address(std::string_view text) override {
+    if (text == "::1" || text == "[::1]") return ipv6_loopback();
     // Four decimal numbers of 0 to 255; the all-ones address is refused.
     std::uint32_t address = 0;
     for (int part = 0; part < 4; ++part) {
@@ -143,7 +155,7 @@ class FakeClientPlatform : public ClientPlatform {
       }
     }
     if (!text.empty() || address == 0xFFFFFFFFu) return std::nullopt;
-    return address;
+    return ServerAddress{address, 0};
   }
   void resolve_host(std::uint64_t lookup, std::string_view name) override {
     lookups.emplace_back(name);
@@ -156,7 +168,12 @@ class FakeClientPlatform : public ClientPlatform {
     socket_calls.push_back("connect " + std::to_string(socket));
     connected_to = address;
     if (!open_sockets.contains(socket)) return fail(10038);
-    return connect_error == 0 ? 0 : fail(connect_error);
+    int answer = connect_error;
+    if (!connect_script.empty()) {
+      answer = connect_script.front();
+      connect_script.pop_front();
+    }
+    return answer == 0 ? 0 : fail(answer);
   }
   int send(Socket socket, std::string_view bytes) override {
     if (!open_sockets.contains(socket)) return fail(10038);
@@ -197,10 +214,10 @@ class FakeClientPlatform : public ClientPlatform {
   int last_error() const override { return last_error_; }
 
   void post_socket_event(Socket socket, int event, int error) override {
-    queue.push_back({false, socket, event, error, 0, 0, std::nullopt});
+    queue.push_back({false, socket, event, error, 0, 0, {}});
   }
   void post_reply_notice(char letter) override {
-    queue.push_back({true, NO_SOCKET, 0, 0, letter, 0, std::nullopt});
+    queue.push_back({true, NO_SOCKET, 0, 0, letter, 0, {}});
   }
 
   std::optional<std::string> ask_server_address() override { return answer(address_answers); }

@@ -52,8 +52,8 @@ RelayClient::RelayClient(ClientPlatform& platform, std::uint16_t server_port)
                   platform_.message_arrived(sender, text);
                 }) {}
 
-void RelayClient::connect() {
-  Socket socket = platform_.create_socket();
+Socket RelayClient::open_socket(AddressFamily family) {
+  Socket socket = platform_.create_socket(family);
   if (socket == NO_SOCKET) {
     report("Socket", platform_.last_error());
   } else if (!platform_.select_events(socket)) {
@@ -61,7 +61,13 @@ void RelayClient::connect() {
     platform_.close_socket(socket);
     socket = NO_SOCKET;
   }
+  return socket;
+}
+
+void RelayClient::connect() {
+  const Socket socket = open_socket(AddressFamily::Ipv4);
   replace_current_socket(socket);
+  state_.socket_family = AddressFamily::Ipv4;
   if (socket == NO_SOCKET) return;
 
   const std::optional<std::string> host = platform_.ask_server_address();
@@ -71,8 +77,8 @@ void RelayClient::connect() {
 
   state_.server_address = {};
   state_.server_address.port = server_port_;
-  if (const std::optional<std::uint32_t> address = platform_.parse_address(*host)) {
-    connect_to(*address);
+  if (const std::optional<ServerAddress> address = platform_.parse_address(*host)) {
+    connect_to({*address});
     return;
   }
   // What the dotted reader refuses as a number it knows (255.255.255.255 in any notation) is no
@@ -85,20 +91,41 @@ void RelayClient::connect() {
   platform_.resolve_host(state_.host_lookup, *host);
 }
 
-void RelayClient::on_host_resolved(std::uint64_t lookup, std::optional<std::uint32_t> address) {
+void RelayClient::on_host_resolved(std::uint64_t lookup,
+                                   const std::vector<ServerAddress>& addresses) {
   // An answer for a socket replaced or closed since has nobody waiting for it.
   if (lookup == 0 || lookup != state_.host_lookup) return;
   state_.host_lookup = 0;
-  if (!address) {
+  if (addresses.empty()) {
     report("Invalid host address", 0);
     return;
   }
-  connect_to(*address);
+  connect_to(addresses);
 }
 
-void RelayClient::connect_to(std::uint32_t address) {
-  state_.server_address.address = address;
+void RelayClient::connect_to(std::vector<ServerAddress> addresses) {
+  state_.untried_addresses = std::move(addresses);
+  try_next_address(false);
+}
+
+bool RelayClient::try_next_address(bool socket_failed) {
+  if (state_.untried_addresses.empty()) return false;
+  ServerAddress address = state_.untried_addresses.front();
+  state_.untried_addresses.erase(state_.untried_addresses.begin());
+  address.port = server_port_;
+  // A socket whose connect failed cannot be connected again, and one of the other family
+  // cannot reach the address at all.
+  if (socket_failed || address.family != state_.socket_family) {
+    std::vector<ServerAddress> rest = std::move(state_.untried_addresses);
+    const Socket socket = open_socket(address.family);
+    replace_current_socket(socket);
+    state_.socket_family = address.family;
+    state_.untried_addresses = std::move(rest);
+    if (socket == NO_SOCKET) return true;
+  }
+  state_.server_address = address;
   platform_.post_socket_event(state_.current_socket, FD_CONNECT, 0);
+  return true;
 }
 
 void RelayClient::log_in() {
@@ -154,6 +181,10 @@ bool RelayClient::queue_command(const std::function<std::string()>& build) {
 }
 
 void RelayClient::on_socket_event(Socket /*socket*/, int event, int error) {
+  // A connection that could not be made to one of a name's addresses goes on to the next.
+  if (error != 0 && event == FD_CONNECT && state_.connect_issued && try_next_address(true)) {
+    return;
+  }
   if (error != 0) {
     report("wsaAsyncEventErr:  " + std::to_string(event), error);
     // A connection reset by the server is lost all the same: close it as the server had.
@@ -182,6 +213,7 @@ void RelayClient::on_close() {
   state_.current_socket = NO_SOCKET;
   state_.connect_issued = false;
   state_.host_lookup = 0;
+  state_.untried_addresses.clear();
   reader_.clear();
   messages_.end_message();
   log("Socket close request");
@@ -194,7 +226,7 @@ void RelayClient::on_connect_event() {
   const int result = platform_.connect(state_.current_socket, state_.server_address);
   if (result == 0 || platform_.last_error() == WOULD_BLOCK_ERROR) {
     state_.connect_issued = true;
-  } else {
+  } else if (!try_next_address(true)) {
     report("FD_CONNECT", platform_.last_error());
   }
 }
@@ -337,6 +369,7 @@ void RelayClient::replace_current_socket(Socket socket) {
   state_.current_socket = socket;
   state_.connect_issued = false;
   state_.host_lookup = 0;
+  state_.untried_addresses.clear();
 }
 
 void RelayClient::close_steps(Socket socket) {

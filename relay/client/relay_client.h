@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "relay/client/client_platform.h"
 #include "relay/client/client_state.h"
@@ -41,7 +42,7 @@ class RelayClient {
   void on_socket_event(Socket socket, int event, int error);
   void on_reply_notice(char letter);
   // The answer to a host-name lookup started by Connect.
-  void on_host_resolved(std::uint64_t lookup, std::optional<std::uint32_t> address);
+  void on_host_resolved(std::uint64_t lookup, const std::vector<ServerAddress>& addresses);
 
   // Program end: closes the connection without a goodbye.
   void shut_down();
@@ -51,7 +52,13 @@ class RelayClient {
  private:
   void on_close();
   void on_connect_event();
-  void connect_to(std::uint32_t address);
+  // A socket of `family` with its events selected, or NO_SOCKET after a report.
+  Socket open_socket(AddressFamily family);
+  // Tries the addresses in order, each after the one before has failed.
+  void connect_to(std::vector<ServerAddress> addresses);
+  // The first untried address, on a new socket when the current one is of the other family or
+  // has failed; false when none is left.
+  bool try_next_address(bool socket_failed);
   void send_pending();
   void read_records();
   // Shows one record; true when the read event ends after it.

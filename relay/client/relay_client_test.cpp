@@ -19,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FakeClientPlatform;
+using testing::ipv6_loopback;
 using ::testing::IsEmpty;
 
 using Lines = std::vector<std::string>;
@@ -695,49 +696,101 @@ TEST(RelayClientConnection, SecondConnectBeforeTheGreetingClosesTheFirstSocket) 
   EXPECT_EQ(h.platform.open_sockets, std::set<Socket>{4});
   // A late event of the first socket is applied to the current one, and the one connect
   // already started on it is not started again.
-  h.platform.queue.push_back({false, 3, FD_CONNECT, 0, 0, 0, std::nullopt});
+  h.platform.queue.push_back({false, 3, FD_CONNECT, 0, 0, 0, {}});
   h.run();
   EXPECT_THAT(h.platform.take_socket_calls(),
               ElementsAre("connect 3", "shutdown 3", "close 3", "connect 4"));
 }
 
-// Dotted addresses are read at once; anything else that is no number goes to the resolver,
-// and its answer, when it names an address, starts the connection as a dotted one does.
+// Dotted and IPv6 addresses are read at once; anything else that is no number goes to the
+// resolver, and its answer, when it names an address, starts the connection as an address does.
+// An IPv6 address needs a socket of its own family in place of the one Connect made.
 TEST(RelayClientConnection, AddressTextsAreReadOrLookedUp) {
   struct Case {
     std::string text;
     Lines lookups;
-    std::optional<std::uint32_t> connected_to;
+    std::optional<ServerAddress> connected_to;
+    Lines socket_calls;
     Lines boxes;
   };
   const std::string invalid = kErrorCaption + "Invalid host address failed: 0: [0] No Error";
+  const Lines on_first = {"connect 3"};
+  const Lines on_ipv6 = {"shutdown 3", "close 3", "connect 4"};
+  const ServerAddress chat = {0xC0A80007, 0};
   const Case cases[] = {
-      {"127.0.0.1", {}, 0x7F000001, {}},
-      {"10.1.2.3", {}, 0x0A010203, {}},
-      {"localhost", {"localhost"}, 0x7F000001, {}},
-      {"chat.example", {"chat.example"}, 0xC0A80007, {}},
-      {"no-such-host.invalid", {"no-such-host.invalid"}, std::nullopt, {invalid}},
+      {"127.0.0.1", {}, ServerAddress{0x7F000001, 0}, on_first, {}},
+      {"10.1.2.3", {}, ServerAddress{0x0A010203, 0}, on_first, {}},
+      {"::1", {}, ipv6_loopback(), on_ipv6, {}},
+      {"[::1]", {}, ipv6_loopback(), on_ipv6, {}},
+      {"localhost", {"localhost"}, ServerAddress{0x7F000001, 0}, on_first, {}},
+      {"chat.example", {"chat.example"}, chat, on_first, {}},
+      {"six.example", {"six.example"}, ipv6_loopback(), on_ipv6, {}},
+      {"no-such-host.invalid", {"no-such-host.invalid"}, std::nullopt, {}, {invalid}},
       // Numbers the dotted reader refuses are not names either.
-      {"255.255.255.255", {}, std::nullopt, {invalid}},
-      {"1.2.3.256", {}, std::nullopt, {invalid}},
-      {"0xffffffff", {}, std::nullopt, {invalid}},
+      {"255.255.255.255", {}, std::nullopt, {}, {invalid}},
+      {"1.2.3.256", {}, std::nullopt, {}, {invalid}},
+      {"0xffffffff", {}, std::nullopt, {}, {invalid}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     Harness h;
-    h.platform.hosts.emplace("chat.example", 0xC0A80007);
+    h.platform.hosts.emplace("chat.example", std::vector{chat});
+    h.platform.hosts.emplace("six.example", std::vector{ipv6_loopback()});
     h.connect(c.text);
-    EXPECT_THAT(h.platform.lookups, ElementsAreArray(c.lookups)) << c.text;
-    EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes)) << c.text;
+    EXPECT_THAT(h.platform.lookups, ElementsAreArray(c.lookups));
+    EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes));
     // The log shows the text as entered, whatever it turned out to be.
-    EXPECT_THAT(h.platform.take_log(), ElementsAre("Connection host addr: " + c.text)) << c.text;
+    EXPECT_THAT(h.platform.take_log(), ElementsAre("Connection host addr: " + c.text));
+    EXPECT_THAT(h.platform.take_socket_calls(), ElementsAreArray(c.socket_calls));
     if (c.connected_to) {
-      EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("connect 3")) << c.text;
-      EXPECT_EQ(h.platform.connected_to, (ServerAddress{*c.connected_to, RELAY_PORT})) << c.text;
+      ServerAddress expected = *c.connected_to;
+      expected.port = RELAY_PORT;
+      EXPECT_EQ(h.platform.connected_to, expected);
+      EXPECT_EQ(h.platform.socket_families.at(h.client.state().current_socket),
+                expected.family);
     } else {
-      EXPECT_THAT(h.platform.take_socket_calls(), IsEmpty()) << c.text;
-      EXPECT_EQ(h.client.state().current_socket, 3) << c.text;  // kept, unconnected
+      EXPECT_EQ(h.client.state().current_socket, 3);  // kept, unconnected
     }
   }
+}
+
+// A name's addresses are tried in the resolver's order, each on a fresh socket once the one
+// before has failed, whether the failure comes at once or as the connect's end; only the last
+// failure is reported. A connection made to one of them ends the trying.
+TEST(RelayClientConnection, NameAddressesAreTriedInOrderUntilOneAnswers) {
+  const ServerAddress first = ipv6_loopback();
+  const ServerAddress second = {0xC0A80007, 0};
+  const ServerAddress third = {0x0A000001, 0};
+  const std::string refused =
+      kErrorCaption + "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED: Connection refused";
+  Harness h;
+  h.platform.hosts.emplace("many.example", std::vector{first, second, third});
+  h.connect("many.example");
+  EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("shutdown 3", "close 3", "connect 4"));
+  EXPECT_EQ(h.platform.connected_to.family, AddressFamily::Ipv6);
+
+  h.platform.socket_reports(h.client, FD_CONNECT, 10061);
+  h.platform.connect_script = {10051};  // the next fails at once
+  h.run();
+  EXPECT_THAT(h.platform.take_socket_calls(),
+              ElementsAre("shutdown 4", "close 4", "connect 5", "shutdown 5", "close 5",
+                          "connect 6"));
+  EXPECT_EQ(h.platform.connected_to, (ServerAddress{third.address, RELAY_PORT}));
+  EXPECT_EQ(h.platform.socket_families.at(6), AddressFamily::Ipv4);
+  EXPECT_THAT(h.platform.take_boxes(), IsEmpty());
+
+  h.platform.socket_reports(h.client, FD_CONNECT, 10061);
+  h.run();
+  EXPECT_THAT(h.platform.take_boxes(), ElementsAre(refused));
+  EXPECT_THAT(h.platform.take_socket_calls(), IsEmpty());
+
+  // Once the server has greeted the client, a later name starts its list afresh.
+  Harness answered;
+  answered.platform.hosts.emplace("many.example", std::vector{second, third});
+  answered.connect("many.example");
+  answered.receive(record(REC_SERVER_CONNECTED, "Please login."));
+  EXPECT_THAT(answered.platform.take_socket_calls(), ElementsAre("connect 3"));
+  EXPECT_TRUE(answered.client.state().server_connected);
 }
 
 // A lookup still under way when its socket is replaced or closed has nobody to answer.

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
       "standard output."));
   const QCommandLineOption listen(
       QStringLiteral("listen"),
-      QStringLiteral("Listens on ADDRESS, an IPv4 address of this machine, only (default: "
-                     "every address)."),
+      QStringLiteral("Listens on ADDRESS only, an IPv4 or IPv6 address of this machine; :: is "
+                     "every address of both families (default: every IPv4 address)."),
       QStringLiteral("ADDRESS"));
   options.addOption(listen);
   const QCommandLineOption echo_text(
@@ -40,16 +40,19 @@ int main(int argc, char** argv) {
     platform::refuseCommandLine(QStringLiteral("Invalid value '") + echo_choice +
                                 QStringLiteral("' for --echo-text: yes or no."));
   }
-  std::uint32_t address = 0;  // every address of the machine
+  platform::SocketAddress address;  // every IPv4 address of the machine
   if (options.isSet(listen)) {
     const QString text = options.value(listen);
-    const std::optional<std::uint32_t> parsed =
-        platform::parseDottedAddress(text.toUtf8().toStdString());
-    if (!parsed) {
+    const std::string bytes = text.toUtf8().toStdString();
+    if (const std::optional<std::uint32_t> ipv4 = platform::parseDottedAddress(bytes)) {
+      address.address = *ipv4;
+    } else if (const std::optional<platform::SocketAddress> ipv6 =
+                   platform::parseIpv6Address(bytes)) {
+      address = *ipv6;
+    } else {
       platform::refuseCommandLine(QStringLiteral("Invalid listening address '") + text +
                                   QStringLiteral("'."));
     }
-    address = *parsed;
   }
   platform::chooseDisplayPlatform();
   platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each

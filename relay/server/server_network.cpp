@@ -1,5 +1,6 @@
 #include "relay/server/server_network.h"
 
+#include <algorithm>
 #include <string>
 
 #include "relay/shared/error_reports.h"
@@ -17,13 +18,20 @@ constexpr std::uint16_t SELECTED_EVENTS =
 constexpr int ACCEPTS_PER_EVENT = 64;
 
 // The 16-byte socket address an accept returns: family, port and address in network order,
-// then eight zero bytes.
-PeerAddress to_peer_address(const platform::Ipv4Address& peer) {
+// then eight zero bytes. An IPv6 peer keeps the first twelve bytes of its address, which is all
+// the field holds (it is never read).
+PeerAddress to_peer_address(const platform::SocketAddress& peer) {
   PeerAddress raw{};
-  raw[0] = 2;  // the IPv4 family, stored low byte first
+  raw[0] = peer.isIpv6() ? 23 : 2;  // the family, stored low byte first
   raw[2] = static_cast<std::uint8_t>(peer.port >> 8);
   raw[3] = static_cast<std::uint8_t>(peer.port);
-  for (int i = 0; i < 4; ++i) raw[4 + i] = static_cast<std::uint8_t>(peer.address >> (24 - 8 * i));
+  if (peer.isIpv6()) {
+    std::copy_n(peer.ipv6.begin(), 12, raw.begin() + 4);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      raw[4 + i] = static_cast<std::uint8_t>(peer.address >> (24 - 8 * i));
+    }
+  }
   return raw;
 }
 
@@ -41,13 +49,15 @@ platform::SocketEventReceiver ServerNetwork::receiver() {
   return [this](const platform::SocketEventMessage& message) { on_socket_event(message); };
 }
 
-bool ServerNetwork::start_listening(std::uint16_t port, std::uint32_t address) {
-  listener_ = sockets_.openStream();
+bool ServerNetwork::start_listening(std::uint16_t port, const platform::SocketAddress& address) {
+  listener_ = sockets_.openStream(address.family);
   if (listener_ == platform::INVALID_SOCKET) return fail_listening("Socket");
   if (sockets_.selectEvents(listener_, SELECTED_EVENTS, receiver()) != 0) {
     return fail_listening("WSAAsyncSelect");
   }
-  if (sockets_.bind(listener_, {address, port}) != 0) return fail_listening("Bind");
+  platform::SocketAddress local = address;
+  local.port = port;
+  if (sockets_.bind(listener_, local) != 0) return fail_listening("Bind");
   if (sockets_.listen(listener_, platform::MAX_BACKLOG) != 0) return fail_listening("Listen");
   return true;
 }
@@ -125,7 +135,7 @@ void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message)
 
 void ServerNetwork::accept_pending(platform::SocketHandle listener) {
   for (int taken = 0; taken < ACCEPTS_PER_EVENT; ++taken) {
-    platform::Ipv4Address peer;
+    platform::SocketAddress peer;
     const platform::SocketHandle accepted = sockets_.accept(listener, &peer);
     if (accepted == platform::INVALID_SOCKET) {
       // Would-block: every pending connection has been taken.

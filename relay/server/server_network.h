@@ -1,5 +1,5 @@
 #pragma once
-// The relay server's network layer: the listening socket on one IPv4 address or all, and the socket
+// The relay server's network layer: the listening socket on one address or all, and the socket
 // events that drive the core, one at a time from the event loop. It gives the core its sockets,
 // its self-posted send pass, its log and its warning boxes (kept until the window shows them).
 
@@ -27,10 +27,11 @@ class ServerNetwork final : public ServerPlatform {
   ServerNetwork(const ServerNetwork&) = delete;
   ServerNetwork& operator=(const ServerNetwork&) = delete;
 
-  // Opens the listening socket at `port` (0: any free port) on the IPv4 `address` (host byte
-  // order; 0: every local address), with the longest backlog the system allows.
+  // Opens the listening socket at `port` (0: any free port) on `address`, IPv4 or IPv6 (its port
+  // is not read; 0.0.0.0: every IPv4 address; "::": every address of both families), with the
+  // longest backlog the system allows.
   // A failed step is reported under its label, followed by the warning "Failed initListen".
-  bool start_listening(std::uint16_t port, std::uint32_t address = 0);
+  bool start_listening(std::uint16_t port, const platform::SocketAddress& address = {});
   bool is_listening() const { return listener_ != platform::INVALID_SOCKET; }
   std::uint16_t listening_port();
 

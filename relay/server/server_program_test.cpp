@@ -86,18 +86,29 @@ std::string fileText(const char* path) {
   return text;
 }
 
-// One client on the relay port, reading the records it is sent as raw bytes.
+// One client on the relay port (or `port`) of `host`, an IPv4 or IPv6 address, reading the
+// records it is sent as raw bytes.
 class Client {
  public:
-  Client() {
+  explicit Client(const char* host = "127.0.0.1", std::uint16_t port = 3210) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(3210);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (auto* four = reinterpret_cast<sockaddr_in*>(&address);
+        ::inet_pton(AF_INET, host, &four->sin_addr) == 1) {
+      four->sin_family = AF_INET;
+      four->sin_port = htons(port);
+      length = sizeof *four;
+    } else {
+      auto* six = reinterpret_cast<sockaddr_in6*>(&address);
+      six->sin6_family = AF_INET6;
+      six->sin6_port = htons(port);
+      ::inet_pton(AF_INET6, host, &six->sin6_addr);
+      length = sizeof *six;
+    }
     while (std::chrono::steady_clock::now() < deadline) {
-      fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+      fd_ = ::socket(address.ss_family, SOCK_STREAM, 0);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0) return;
       ::close(fd_);
       fd_ = -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -154,14 +165,17 @@ TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
   }
 }
 
-// The listening address as a service's admin sets it: the loopback address serves, an address
-// the machine does not have ends the server at the bind with exit code 2.
+// The listening address as a service's admin sets it: the loopback address of either family
+// serves, an address the machine does not have ends the server at the bind with exit code 2.
 TEST(RelayServerProgram, ListensOnTheAddressItIsGivenOrEndsWithExitCode2) {
   if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
-  {
-    const pid_t server = startServer({}, {"--listen", "127.0.0.1"});
+  const std::pair<const char*, const char*> served[] = {
+      {"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"[::1]", "::1"}, {"::", "127.0.0.1"}};
+  for (const auto& [listen, client_address] : served) {
+    SCOPED_TRACE(listen);
+    const pid_t server = startServer({}, {"--listen", listen});
     {
-      Client alice;
+      Client alice(client_address);
       ASSERT_TRUE(alice.connected());
       EXPECT_TRUE(alice.receives("Please login."));
     }

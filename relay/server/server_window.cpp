@@ -10,7 +10,7 @@
 
 namespace relay {
 
-ServerWindow::ServerWindow(std::uint16_t port, std::uint32_t address) {
+ServerWindow::ServerWindow(std::uint16_t port, const platform::SocketAddress& address) {
   setWindowTitle(platform::decodeSingleByte(SERVER_TITLE));
   resize(platform::insideOfWholeWindow(400, 500));
 

@@ -21,9 +21,10 @@ class ServerWindow : public QMainWindow {
 
  public:
   // Listens on `port` as it is made (the program always uses RELAY_PORT; tests pass 0 for any
-  // free port), on the IPv4 `address` (host byte order; 0, the default, is every address of the
-  // machine). When that fails, the reports have been shown and is_listening() is false.
-  explicit ServerWindow(std::uint16_t port = RELAY_PORT, std::uint32_t address = 0);
+  // free port), on `address` (IPv4 or IPv6; the default is every IPv4 address of the machine).
+  // When that fails, the reports have been shown and is_listening() is false.
+  explicit ServerWindow(std::uint16_t port = RELAY_PORT,
+                        const platform::SocketAddress& address = {});
   ~ServerWindow() override;
 
   bool is_listening() const { return network_->is_listening(); }

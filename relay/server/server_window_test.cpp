@@ -19,19 +19,18 @@
 #include "platform/desktop/access_checks.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/save_dialog.h"
+#include "platform/net/socket_calls.h"
 
 namespace relay {
 namespace {
 
-// A blocking client, on the loopback address unless told; returns -1 when nobody accepts the
-// connection.
-int connectTo(std::uint16_t port, std::uint32_t host = INADDR_LOOPBACK) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(host);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+// A blocking client, on the IPv4 loopback address unless told; returns -1 when nobody accepts
+// the connection.
+int connectTo(std::uint16_t port, platform::SocketAddress host = {INADDR_LOOPBACK, 0}) {
+  host.port = port;
+  const platform::socket_calls::RawAddress raw = platform::socket_calls::toSockaddr(host);
+  const int fd = ::socket(raw.storage.ss_family, SOCK_STREAM, 0);
+  if (::connect(fd, raw.get(), raw.length) != 0) {
     ::close(fd);
     return -1;
   }
@@ -106,12 +105,14 @@ TEST_F(ServerWindowTest, WindowHasItsTitleMenuAndALogFillingTheClientArea) {
 TEST_F(ServerWindowTest, ServerThatCannotBindReportsTheStepAndStops) {
   struct Case {
     std::uint16_t port;
-    std::uint32_t address;
+    platform::SocketAddress address;
     const char* reason;
   };
   const Case cases[] = {
-      {window.listening_port(), 0, "Bind failed: 10048: WSAEADDRINUSE: Address already in use"},
-      {0, 0xC0000201, "Bind failed: 10049: WSAEADDRNOTAVAIL: Can't assign requested address"},
+      {window.listening_port(), {}, "Bind failed: 10048: WSAEADDRINUSE: Address already in use"},
+      {0, {0xC0000201, 0}, "Bind failed: 10049: WSAEADDRNOTAVAIL: Can't assign requested address"},
+      {0, *platform::parseIpv6Address("2001:db8::1"),
+       "Bind failed: 10049: WSAEADDRNOTAVAIL: Can't assign requested address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -128,20 +129,42 @@ TEST_F(ServerWindowTest, ServerThatCannotBindReportsTheStepAndStops) {
   }
 }
 
-// Listening on 127.0.0.1 only: a client of 127.0.0.2, another address of the same machine, finds
-// nobody there.
-TEST_F(ServerWindowTest, ServerOnOneAddressRefusesClientsOfAnother) {
-  ServerWindow loopback_only(0, INADDR_LOOPBACK);
-  ASSERT_TRUE(loopback_only.is_listening());
-  loopback_only.log_view().set_echo(nullptr);
-  const std::uint16_t port = loopback_only.listening_port();
-  const int other = connectTo(port, INADDR_LOOPBACK + 1);
-  EXPECT_EQ(other, -1);
-  if (other >= 0) ::close(other);
-  const int client = connectTo(port);
-  ASSERT_GE(client, 0);
-  EXPECT_EQ(receiveBytes(client, 19).size(), 19u);
-  ::close(client);
+// Listening on one address serves its clients only; "::" serves both families at once.
+TEST_F(ServerWindowTest, ServerListensOnTheAddressAndFamiliesItIsGiven) {
+  const platform::SocketAddress ipv4 = {INADDR_LOOPBACK, 0};
+  const platform::SocketAddress other_ipv4 = {INADDR_LOOPBACK + 1, 0};
+  const platform::SocketAddress ipv6 = *platform::parseIpv6Address("::1");
+  struct Case {
+    const char* listen;
+    std::vector<platform::SocketAddress> served;
+    std::vector<platform::SocketAddress> refused;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", {ipv4}, {other_ipv4, ipv6}},
+      {"::1", {ipv6}, {ipv4}},
+      {"::", {ipv6, ipv4, other_ipv4}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listen);
+    const platform::SocketAddress listen = platform::parseDottedAddress(c.listen)
+                                               ? platform::SocketAddress{INADDR_LOOPBACK, 0}
+                                               : *platform::parseIpv6Address(c.listen);
+    ServerWindow server(0, listen);
+    ASSERT_TRUE(server.is_listening());
+    server.log_view().set_echo(nullptr);
+    const std::uint16_t port = server.listening_port();
+    for (const platform::SocketAddress& client_address : c.refused) {
+      const int other = connectTo(port, client_address);
+      EXPECT_EQ(other, -1) << platform::addressText(client_address);
+      if (other >= 0) ::close(other);
+    }
+    for (const platform::SocketAddress& client_address : c.served) {
+      const int client = connectTo(port, client_address);
+      ASSERT_GE(client, 0) << platform::addressText(client_address);
+      EXPECT_EQ(receiveBytes(client, 19).size(), 19u);
+      ::close(client);
+    }
+  }
 }
 
 TEST_F(ServerWindowTest, ExitClosesEveryConnectionWithoutAWordAndStopsListening) {
