@@ -12,7 +12,7 @@ KIT_PACKAGES=(
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
   help2man dpkg-dev lintian desktop-file-utils systemd
-  liburing-dev zlib1g-dev libdeflate-dev
+  liburing-dev zlib1g-dev libdeflate-dev libssl-dev
 )
 
 kit_as_root() {

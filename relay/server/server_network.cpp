@@ -50,39 +50,61 @@ platform::SocketEventReceiver ServerNetwork::receiver() {
 }
 
 bool ServerNetwork::start_listening(std::uint16_t port, const platform::SocketAddress& address) {
-  listener_ = sockets_.openStream(address.family);
-  if (listener_ == platform::INVALID_SOCKET) return fail_listening("Socket");
-  if (sockets_.selectEvents(listener_, SELECTED_EVENTS, receiver()) != 0) {
-    return fail_listening("WSAAsyncSelect");
+  return open_listener(port, address, listener_, nullptr, nullptr);
+}
+
+bool ServerNetwork::start_tls_listening(std::uint16_t port, const platform::SocketAddress& address,
+                                        const platform::TlsServerContext& context,
+                                        platform::TlsSockets& tls) {
+  return open_listener(port, address, tls_listener_, &context, &tls);
+}
+
+bool ServerNetwork::open_listener(std::uint16_t port, const platform::SocketAddress& address,
+                                  platform::SocketHandle& listener,
+                                  const platform::TlsServerContext* context,
+                                  platform::TlsSockets* tls) {
+  listener = sockets_.openStream(address.family);
+  if (listener == platform::INVALID_SOCKET) return fail_listening("Socket", listener);
+  if (tls != nullptr) tls->serveTls(listener, *context);
+  if (sockets_.selectEvents(listener, SELECTED_EVENTS, receiver()) != 0) {
+    return fail_listening("WSAAsyncSelect", listener);
   }
   platform::SocketAddress local = address;
   local.port = port;
-  if (sockets_.bind(listener_, local) != 0) return fail_listening("Bind");
-  if (sockets_.listen(listener_, platform::MAX_BACKLOG) != 0) return fail_listening("Listen");
+  if (sockets_.bind(listener, local) != 0) return fail_listening("Bind", listener);
+  if (sockets_.listen(listener, platform::MAX_BACKLOG) != 0) {
+    return fail_listening("Listen", listener);
+  }
   return true;
 }
 
-bool ServerNetwork::fail_listening(std::string_view label) {
+bool ServerNetwork::fail_listening(std::string_view label, platform::SocketHandle& listener) {
   report_socket_error(reports_, label, sockets_.lastError());
   show_warning(reports_, "Failed initListen", SERVER_TITLE);
-  if (listener_ != platform::INVALID_SOCKET) {
-    sockets_.shutdown(listener_, platform::SD_SEND);
-    sockets_.close(listener_);
-    listener_ = platform::INVALID_SOCKET;
-  }
+  close_listener(listener);
   return false;
+}
+
+void ServerNetwork::close_listener(platform::SocketHandle& listener) {
+  if (listener == platform::INVALID_SOCKET) return;
+  sockets_.shutdown(listener, platform::SD_SEND);
+  sockets_.close(listener);
+  listener = platform::INVALID_SOCKET;
 }
 
 std::uint16_t ServerNetwork::listening_port() {
   return is_listening() ? sockets_.localAddress(listener_).port : 0;
 }
 
+std::uint16_t ServerNetwork::tls_listening_port() {
+  return tls_listener_ != platform::INVALID_SOCKET ? sockets_.localAddress(tls_listener_).port
+                                                   : 0;
+}
+
 void ServerNetwork::shut_down() {
   core_.shut_down();
-  if (!is_listening()) return;
-  sockets_.shutdown(listener_, platform::SD_SEND);
-  sockets_.close(listener_);
-  listener_ = platform::INVALID_SOCKET;
+  close_listener(listener_);
+  close_listener(tls_listener_);
 }
 
 void ServerNetwork::on_socket_event(const platform::SocketEventMessage& message) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/net/stream_sockets.h"
+#include "platform/net/tls_sockets.h"
 #include "relay/server/server_core.h"
 #include "relay/server/server_platform.h"
 
@@ -34,6 +35,13 @@ class ServerNetwork final : public ServerPlatform {
   bool start_listening(std::uint16_t port, const platform::SocketAddress& address = {});
   bool is_listening() const { return listener_ != platform::INVALID_SOCKET; }
   std::uint16_t listening_port();
+  // Opens a second listening socket the same way, whose connections speak TLS with `context`
+  // (when `sockets` carries TLS: TlsSockets); the same records, log lines and bounds go
+  // through it. A failed step is reported as for the first.
+  bool start_tls_listening(std::uint16_t port, const platform::SocketAddress& address,
+                           const platform::TlsServerContext& context,
+                           platform::TlsSockets& tls);
+  std::uint16_t tls_listening_port();
 
   // Orderly end: every connection closed without a word, then the listening socket.
   void shut_down();
@@ -59,7 +67,11 @@ class ServerNetwork final : public ServerPlatform {
 
  private:
   platform::SocketEventReceiver receiver();
-  bool fail_listening(std::string_view label);
+  bool fail_listening(std::string_view label, platform::SocketHandle& listener);
+  bool open_listener(std::uint16_t port, const platform::SocketAddress& address,
+                     platform::SocketHandle& listener,
+                     const platform::TlsServerContext* context, platform::TlsSockets* tls);
+  void close_listener(platform::SocketHandle& listener);
   void accept_pending(platform::SocketHandle listener);
 
   platform::StreamSockets& sockets_;
@@ -67,6 +79,7 @@ class ServerNetwork final : public ServerPlatform {
   ReportSink& reports_;
   ServerCore core_;
   platform::SocketHandle listener_ = platform::INVALID_SOCKET;
+  platform::SocketHandle tls_listener_ = platform::INVALID_SOCKET;
   bool send_pass_queued_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/net/tls_context.h"
 
 namespace {
 
@@ -87,10 +90,57 @@ std::string fileText(const char* path) {
 }
 
 // One client on the relay port (or `port`) of `host`, an IPv4 or IPv6 address, reading the
-// records it is sent as raw bytes.
+// records it is sent as raw bytes; over TLS when it is given a client context (the server's
+// certificate is not checked here: these are the server's tests).
 class Client {
  public:
-  explicit Client(const char* host = "127.0.0.1", std::uint16_t port = 3210) {
+  explicit Client(const char* host = "127.0.0.1", std::uint16_t port = 3210,
+                  SSL_CTX* tls = nullptr) {
+    connect_tcp(host, port);
+    if (tls == nullptr || fd_ < 0) return;
+    ssl_ = SSL_new(tls);
+    SSL_set_fd(ssl_, fd_);
+    if (SSL_connect(ssl_) != 1) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Client() {
+    SSL_free(ssl_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  void send(const std::string& command) {
+    const int size = static_cast<int>(command.size());
+    if (ssl_ != nullptr) {
+      ASSERT_EQ(SSL_write(ssl_, command.data(), size), size);
+    } else {
+      ASSERT_EQ(::send(fd_, command.data(), command.size(), MSG_NOSIGNAL), size);
+    }
+  }
+  // Reads until `text` has arrived (within a few seconds); true if it did.
+  bool receives(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+      }
+      char bytes[4096];
+      const ssize_t count = ssl_ != nullptr ? SSL_read(ssl_, bytes, sizeof bytes)
+                                            : ::recv(fd_, bytes, sizeof bytes, 0);
+      if (count <= 0) return false;
+      received_.append(bytes, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  void connect_tcp(const char* host, std::uint16_t port) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     sockaddr_storage address{};
     socklen_t length = 0;
@@ -114,33 +164,19 @@ class Client {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  ~Client() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  void send(const std::string& command) {
-    ASSERT_EQ(::send(fd_, command.data(), command.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(command.size()));
-  }
-  // Reads until `text` has arrived (within a few seconds); true if it did.
-  bool receives(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (received_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) continue;
-      char bytes[4096];
-      const ssize_t count = ::recv(fd_, bytes, sizeof bytes, 0);
-      if (count <= 0) return false;
-      received_.append(bytes, static_cast<std::size_t>(count));
-    }
-    return true;
-  }
 
- private:
   int fd_ = -1;
+  SSL* ssl_ = nullptr;
   std::string received_;
 };
+
+void logInAsAliceAndBob(Client& alice, Client& bob) {
+  ASSERT_TRUE(alice.connected() && bob.connected());
+  alice.send("Halice");
+  EXPECT_TRUE(alice.receives("Welcome to my world, alice!"));
+  bob.send("Hbob");
+  EXPECT_TRUE(bob.receives("Welcome to my world, bob!"));
+}
 
 TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
   if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
@@ -153,10 +189,7 @@ TEST(RelayServerProgram, ServesAPairWithItsStandardOutputsClosed) {
       Client bob;
       ASSERT_TRUE(alice.connected() && bob.connected());
       EXPECT_TRUE(alice.receives("Please login."));
-      alice.send("Halice");
-      EXPECT_TRUE(alice.receives("Welcome to my world, alice!"));
-      bob.send("Hbob");
-      EXPECT_TRUE(bob.receives("Welcome to my world, bob!"));
+      logInAsAliceAndBob(alice, bob);
       alice.send("Ubob hello from alice");
       EXPECT_TRUE(bob.receives("alice hello from alice"));
       EXPECT_TRUE(alice.receives("Forwarding data to: bob"));
@@ -203,11 +236,7 @@ TEST(RelayServerProgram, EchoWithoutTextWritesMessageSizesToStandardOutput) {
   {
     Client alice;
     Client bob;
-    ASSERT_TRUE(alice.connected() && bob.connected());
-    alice.send("Halice");
-    EXPECT_TRUE(alice.receives("Welcome to my world, alice!"));
-    bob.send("Hbob");
-    EXPECT_TRUE(bob.receives("Welcome to my world, bob!"));
+    logInAsAliceAndBob(alice, bob);
     bob.send("Ualice Hello alice, this is bob");
     EXPECT_TRUE(alice.receives("bob Hello alice, this is bob"));
     EXPECT_TRUE(bob.receives("Forwarding data to: alice"));
@@ -219,6 +248,129 @@ TEST(RelayServerProgram, EchoWithoutTextWritesMessageSizesToStandardOutput) {
   EXPECT_NE(output.find("Upload started: Sender: bob, Recipient: alice\n"), std::string::npos)
       << output;
   EXPECT_EQ(output.find("this is bob"), std::string::npos) << output;
+}
+
+// A certificate and key for the server's TLS port, made for the case and removed after it.
+class TlsFiles {
+ public:
+  TlsFiles() {
+    char folder[] = "/tmp/relayserver_tls_XXXXXX";
+    folder_ = ::mkdtemp(folder);
+    std::string why;
+    made_ = platform::makeSelfSignedPair(cert(), key(), "localhost", 0, 30, &why);
+    EXPECT_TRUE(made_) << why;
+    client_ = SSL_CTX_new(TLS_client_method());
+  }
+  ~TlsFiles() {
+    SSL_CTX_free(client_);
+    ::unlink(cert().c_str());
+    ::unlink(key().c_str());
+    ::rmdir(folder_.c_str());
+  }
+  std::string cert() const { return folder_ + "/cert.pem"; }
+  std::string key() const { return folder_ + "/key.pem"; }
+  std::vector<std::string> options() const { return {"--tls-cert", cert(), "--tls-key", key()}; }
+  SSL_CTX* client() const { return client_; }
+
+ private:
+  std::string folder_;
+  bool made_ = false;
+  SSL_CTX* client_ = nullptr;
+};
+
+// The same protocol inside TLS on its own port: the 19-byte greeting first, and a message that
+// crosses from one transport to the other and back.
+TEST(RelayServerProgram, ServesTlsOnItsOwnPortBesidePlainText) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  const TlsFiles files;
+  char error_file[] = "/tmp/relayserver_stderr_XXXXXX";
+  ::close(::mkstemp(error_file));
+  const pid_t server = startServer({}, files.options(), error_file);
+  {
+    Client alice("127.0.0.1", 3211, files.client());
+    Client bob;
+    ASSERT_TRUE(alice.connected() && bob.connected());
+    ASSERT_TRUE(alice.receives("Please login."));
+    EXPECT_EQ(alice.received(), std::string("KPlease login.\0\0\0\0\0", 19));
+    logInAsAliceAndBob(alice, bob);
+    alice.send("Ubob hello over TLS");
+    EXPECT_TRUE(bob.receives("alice hello over TLS"));
+    EXPECT_TRUE(alice.receives("Forwarding data to: bob"));
+    bob.send("Ualice and back in plain text");
+    EXPECT_TRUE(alice.receives("bob and back in plain text"));
+  }
+  stopServer(server);
+  const std::string error = fileText(error_file);
+  ::unlink(error_file);
+  EXPECT_NE(error.find("TLS on port 3211, certificate SHA-256 fingerprint "), std::string::npos)
+      << error;
+}
+
+// Connections that open the TLS port and never finish their handshake (silent, or stopped in the
+// middle of their first message) wait for nobody's turn: clients of both ports are served while
+// they are there, and the server closes them once the limit has passed.
+TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLimit) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  const TlsFiles files;
+  std::vector<std::string> options = files.options();
+  options.insert(options.end(), {"--tls-handshake-limit", "2"});
+  const pid_t server = startServer({}, options);
+  {
+    Client first("127.0.0.1", 3211, files.client());  // the server is up
+    ASSERT_TRUE(first.connected());
+  }
+  std::vector<int> stalled;
+  for (int i = 0; i < 2000; ++i) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3211);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    if (i % 2 == 1) {
+      ASSERT_EQ(::send(fd, "\x16\x03\x01\x02", 4, MSG_NOSIGNAL), 4);
+    }
+    stalled.push_back(fd);
+  }
+  {
+    Client alice("127.0.0.1", 3211, files.client());
+    Client bob;
+    logInAsAliceAndBob(alice, bob);
+    bob.send("Ualice still here");
+    EXPECT_TRUE(alice.receives("bob still here"));
+  }
+  // Every stalled connection is closed by the server: the end of its stream arrives.
+  int closed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (const int fd : stalled) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char byte;
+      if (::recv(fd, &byte, 1, 0) <= 0) ++closed;
+      break;
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(closed, 2000);
+  stopServer(server);
+}
+
+// A certificate that cannot be used ends the server before it listens, saying why.
+TEST(RelayServerProgram, UnusableCertificateEndsTheServerWithExitCode2) {
+  const TlsFiles files;
+  char error_file[] = "/tmp/relayserver_stderr_XXXXXX";
+  ::close(::mkstemp(error_file));
+  const pid_t server =
+      startServer({}, {"--tls-cert", files.cert() + ".none", "--tls-key", files.key()}, error_file);
+  int status = 0;
+  ::waitpid(server, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string error = fileText(error_file);
+  ::unlink(error_file);
+  EXPECT_NE(error.find("relayserver: TLS cannot be served: certificate " + files.cert() + ".none"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ ServerWindow::ServerWindow(std::uint16_t port, const platform::SocketAddress& ad
     QMetaObject::invokeMethod(this, &ServerWindow::show_pending_reports, Qt::QueuedConnection);
   };
   network_ = std::make_unique<ServerNetwork>(
-      *sockets_.sockets,
+      tls_,
       [this](std::string_view line, std::string_view echo_line) {
         log_view_->append_rewritten_line(line, echo_line);
       },
@@ -40,6 +40,13 @@ ServerWindow::ServerWindow(std::uint16_t port, const platform::SocketAddress& ad
   } else {
     show_pending_reports();  // nothing else is running yet: the user sees why at once
   }
+}
+
+bool ServerWindow::start_tls(std::uint16_t port, const platform::SocketAddress& address,
+                             const platform::TlsServerContext& context) {
+  if (network_->start_tls_listening(port, address, context, tls_)) return true;
+  show_pending_reports();
+  return false;
 }
 
 ServerWindow::~ServerWindow() {

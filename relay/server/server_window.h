@@ -29,6 +29,12 @@ class ServerWindow : public QMainWindow {
 
   bool is_listening() const { return network_->is_listening(); }
   std::uint16_t listening_port() { return network_->listening_port(); }
+  // Also listens for TLS on `port` (0: any free one) of `address` with `context`, which outlives
+  // the window. When that fails, the reports have been shown and the result is false.
+  bool start_tls(std::uint16_t port, const platform::SocketAddress& address,
+                 const platform::TlsServerContext& context);
+  std::uint16_t tls_listening_port() { return network_->tls_listening_port(); }
+  platform::TlsSockets& tls_sockets() { return tls_; }
   LogView& log_view() { return *log_view_; }
   ServerNetwork& network() { return *network_; }
   QAction* save_as_action() const { return save_as_; }
@@ -42,6 +48,7 @@ class ServerWindow : public QMainWindow {
   void show_pending_reports();
 
   platform::ServerSockets sockets_ = platform::makeServerSockets();
+  platform::TlsSockets tls_{*sockets_.sockets};
   QueuedReports reports_{std::string(SERVER_TITLE)};
   LogView* log_view_ = nullptr;
   QAction* save_as_ = nullptr;
