@@ -65,6 +65,34 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
   box.exec();
 }
 
+namespace {
+std::function<bool(const QString&)>& questionAnswerer() {
+  static std::function<bool(const QString&)> answerer;
+  return answerer;
+}
+}  // namespace
+
+void setQuestionAnswerer(std::function<bool(const QString& text)> answerer) {
+  questionAnswerer() = std::move(answerer);
+}
+
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
+  if (questionAnswerer()) return questionAnswerer()(text);
+  if (keepingShownMessages) {
+    shownMessages().push_back(
+        {MessageKind::Warning, encodeSingleByte(caption), encodeSingleByte(text)});
+  }
+  if (qApp == nullptr || isOffscreen()) {
+    writeWithoutWaiting(terminalMessageText(caption + QStringLiteral(": ") + text +
+                                            QStringLiteral(" - answered No\n")));
+    return false;
+  }
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void showErrorBox(QWidget* parent, std::string_view errorText) {
   std::string text(errorText);
   text += '.';

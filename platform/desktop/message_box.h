@@ -3,6 +3,7 @@
 // nothing waits for a click: the box is not shown, and its caption and text go to standard error
 // (UTF-8), so a tool run without a display still tells its user what went wrong.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ void showMessage(QWidget* parent, MessageKind kind, std::string_view caption,
 // without a byte.
 void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& caption,
                         const QString& text);
+
+// A question with Yes and No (No the default); true for Yes. Where nobody can answer (the
+// offscreen platform, no application) the answer is No, unless an answerer stands in.
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
+// Answers the questions from now on in place of the user (tests); an empty one ends that.
+// Without one, a question is recorded as a shown message of kind Warning while keeping is on.
+void setQuestionAnswerer(std::function<bool(const QString& text)> answerer);
 
 // The standard error box of the form-based tools: the error text followed by a full stop,
 // under the application's name.

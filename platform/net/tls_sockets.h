@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,26 @@ struct ssl_st;
 
 namespace platform {
 
+// What a client learns of the server's certificate once the handshake is done.
+struct TlsPeer {
+  std::string fingerprint;  // SHA-256, as TlsServerContext::fingerprint() gives it
+  bool selfSigned = false;  // issued by itself, so no authority stands behind it
+  bool chainTrusted = false;  // an authority of the system's vouches for it
+  std::string chainProblem;   // why not, as OpenSSL says it
+  bool nameMatches = false;   // it is for the host name (or address) connected to
+  bool expired = false;       // outside its dates
+};
+
 class TlsSockets final : public StreamSockets {
  public:
+  // Judges a client connection's certificate: calls settleClientTls(socket, trust) then or
+  // later (the connection waits meanwhile). A connection not trusted is closed: the owner gets
+  // FD_CLOSE.
+  using TlsJudge = std::function<void(SocketHandle socket, const TlsPeer& peer)>;
+  // Tells why a client connection's handshake failed (refused, broken, or not done in time);
+  // the owner gets FD_CLOSE after it.
+  using TlsFailure = std::function<void(SocketHandle socket, const std::string& reason)>;
+
   static constexpr int HANDSHAKE_LIMIT_MS = 10000;
   static constexpr std::size_t HANDSHAKES_LIMIT = 4096;
   // What a handshake may send before it is done; a client's first messages are far smaller.
@@ -44,6 +64,12 @@ class TlsSockets final : public StreamSockets {
   // Connections accepted on `listener` speak TLS with `context` (which outlives this). Called
   // before its events are selected.
   void serveTls(SocketHandle listener, const TlsServerContext& context);
+  // The next connect of `socket` (whose events were selected through this) speaks TLS with the
+  // server `host` (a name, or an address as text), checked against the system's authorities.
+  void startClientTls(SocketHandle socket, const std::string& host, TlsJudge judge,
+                      TlsFailure failure);
+  void settleClientTls(SocketHandle socket, bool trust);
+
   // Handshakes that begin from now on have this long to finish.
   void setHandshakeLimitMs(int milliseconds) { handshakeLimitMs_ = milliseconds; }
   // Handshakes under way, and handshakes closed unfinished (at the limit of time or number).
@@ -83,12 +109,26 @@ class TlsSockets final : public StreamSockets {
     bool acceptAnnounced = false;
   };
   struct Session;
+  struct Owner {
+    std::uint16_t mask = 0;
+    SocketEventReceiver receiver;
+  };
 
+  // A session over two memory buffers, or nullptr without memory for one.
+  static std::unique_ptr<Session> newSession(struct ssl_ctx_st* context);
   Session* find(SocketHandle socket) const;
   Listener* findListener(SocketHandle socket);
   void onEvent(const SocketEventMessage& message);
   void acceptPending(SocketHandle listener);
   void continueHandshake(SocketHandle socket, Session& session);
+  void onClientEvent(const SocketEventMessage& message);
+  // The event an established connection's owner gets for one from the socket, if any.
+  std::optional<SocketEventMessage> ownerEvent(const SocketEventMessage& message, Session& session);
+  // FD_READ when text waits, FD_CLOSE (once) at the session's end, else 0.
+  std::uint16_t readEventFor(SocketHandle socket, Session& session);
+  void judgeServer(SocketHandle socket, Session& session);
+  void failClient(SocketHandle socket, Session& session, const std::string& reason);
+  void deliverToOwner(SocketHandle socket, const SocketEventMessage& message);
   void handshakeDone(SocketHandle socket, Session& session);
   void announceAccept(SocketHandle listener, Listener& entry);
   // Moves what the session wrote into its outgoing bytes and sends as much as the socket takes;
@@ -105,6 +145,8 @@ class TlsSockets final : public StreamSockets {
   int handshakeLimitMs_;
   std::vector<std::unique_ptr<Listener>> listeners_;        // by descriptor
   std::vector<std::unique_ptr<Session>> sessions_;          // by descriptor
+  std::vector<Owner> owners_;  // by descriptor: who gets the events of a socket selected here
+  struct ssl_ctx_st* clientContext_ = nullptr;
   struct Handshake {
     SocketHandle socket;
     std::uint64_t generation;

@@ -1,5 +1,6 @@
 #include "relay/client/client_dialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
@@ -124,23 +125,36 @@ std::string single_byte(const QString& text, int limit) {
 }
 
 std::optional<std::string> ask_name(QWidget* owner, const QString& caption, const char* edit_name,
-                                    const QString& label, int label_width, const QString& initial) {
-  RelayDialog dialog(owner, caption, 139, 68);
+                                    const QString& label, int label_width, const QString& initial,
+                                    bool* secure = nullptr) {
+  // The choice of TLS takes a row of its own under the field.
+  const int extra = secure != nullptr ? 16 : 0;
+  RelayDialog dialog(owner, caption, 139, 68 + extra);
   const DialogUnits& u = dialog.units();
   QLineEdit* edit = dialog.add_line_edit(edit_name, u.rect(13, 17, 112, 17), initial);
-  dialog.add_buttons(u.rect(11, 44, 50, 14), u.rect(77, 44, 50, 14));
+  QCheckBox* tls = nullptr;
+  if (secure != nullptr) {
+    tls = new QCheckBox(QStringLiteral("Secure connection (&TLS)"), &dialog);
+    tls->setObjectName(QStringLiteral("secureConnection"));
+    tls->setGeometry(u.rect(13, 38, 112, 12));
+    tls->setChecked(*secure);
+  }
+  dialog.add_buttons(u.rect(11, 44 + extra, 50, 14), u.rect(77, 44 + extra, 50, 14));
   // The label names the field for a screen reader, and its mnemonic leads to it.
   dialog.add_label(label, u.rect(13, 7, label_width, 11))->setBuddy(edit);
   edit->setFocus();
   if (!dialog.run()) return std::nullopt;
+  if (tls != nullptr) *secure = tls->isChecked();
   return single_byte(edit->text(), NAME_TEXT_LIMIT);
 }
 
 }  // namespace
 
-std::optional<std::string> ask_server_address(QWidget* owner, std::string_view proposed) {
+std::optional<std::string> ask_server_address(QWidget* owner, std::string_view proposed,
+                                              bool* secure) {
   return ask_name(owner, QStringLiteral("Connect ..."), "serverAddress",
-                  QStringLiteral("&Server Address"), 52, platform::decodeSingleByte(proposed));
+                  QStringLiteral("&Server Address"), 52, platform::decodeSingleByte(proposed),
+                  secure);
 }
 
 std::optional<std::string> ask_login_name(QWidget* owner, std::string_view proposed) {

@@ -21,9 +21,11 @@ inline constexpr int MESSAGE_TEXT_LIMIT = 4094;
 // The message text tells how many characters are left once fewer than this many are.
 inline constexpr int MESSAGE_LEFT_SHOWN_BELOW = 300;
 
-// Each opens holding `proposed`.
+// Each opens holding `proposed`. With `secure`, Connect also offers "Secure connection (TLS)",
+// opening as *secure and handing the choice back there when confirmed.
 std::optional<std::string> ask_server_address(QWidget* owner,
-                                              std::string_view proposed = "127.0.0.1");
+                                              std::string_view proposed = "127.0.0.1",
+                                              bool* secure = nullptr);
 std::optional<std::string> ask_login_name(QWidget* owner, std::string_view proposed = {});
 // Opens holding `draft` (line breaks as CR LF).
 std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& draft = {});

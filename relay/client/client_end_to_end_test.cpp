@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/desktop/message_box.h"
+#include "platform/net/tls_context.h"
 #include "relay/client/client_gui_test_support.h"
 #include "relay/client/client_window.h"
 #include "relay/server/server_window.h"
@@ -52,11 +55,13 @@ struct User {
   std::size_t seen = 0;
 };
 
-// How the clients reach the server: the address it listens on and the one they type.
+// How the clients reach the server: the address it listens on and the one they type, and
+// whether they ask for a secure connection.
 struct Transport {
   const char* name;
   platform::SocketAddress listen;
   const char* typed;
+  bool tls = false;
 };
 
 void PrintTo(const Transport& transport, std::ostream* out) { *out << transport.name; }
@@ -64,6 +69,7 @@ void PrintTo(const Transport& transport, std::ostream* out) { *out << transport.
 const Transport kTransports[] = {
     {"ipv4", {}, "127.0.0.1"},
     {"ipv6", *platform::parseIpv6Address("::"), "::1"},
+    {"tls", {}, "127.0.0.1", true},
 };
 
 class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
@@ -71,13 +77,28 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
   void SetUp() override {
     ASSERT_TRUE(server.is_listening());
     server.log_view().set_echo(nullptr);
+    if (GetParam().tls) {
+      // The server's own certificate, which the users trust when asked.
+      const std::string cert = files.filePath(QStringLiteral("cert.pem")).toStdString();
+      const std::string key = files.filePath(QStringLiteral("key.pem")).toStdString();
+      std::string why;
+      ASSERT_TRUE(platform::makeSelfSignedPair(cert, key, "localhost", 0, 30, &why)) << why;
+      tls = platform::TlsServerContext::load(cert, key, &why);
+      ASSERT_NE(tls, nullptr) << why;
+      ASSERT_TRUE(server.start_tls(0, GetParam().listen, *tls));
+      platform::setQuestionAnswerer([](const QString&) { return true; });
+    }
     server.show();
     for (User* user : {&alice, &bob}) open_window(*user);
     platform::takeShownMessages();
   }
 
+  void TearDown() override { platform::setQuestionAnswerer({}); }
+
   void open_window(User& user) {
-    user.window = std::make_unique<ClientWindow>(server.listening_port(), &user.notifier);
+    user.window = std::make_unique<ClientWindow>(server.listening_port(), &user.notifier,
+                                                 ClientSettings::default_path(),
+                                                 server.tls_listening_port());
     user.window->log_view().set_echo(nullptr);
     user.window->show();
   }
@@ -114,13 +135,23 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
   }
 
   void connect(User& user) {
-    const char* typed = GetParam().typed;
-    choose(user, MenuItem::Connect, [typed](QDialog& d) {
-      type_and_confirm(d, "serverAddress", QString::fromLatin1(typed));
+    const std::string typed = GetParam().typed;
+    const bool secure = GetParam().tls;
+    choose(user, MenuItem::Connect, [typed, secure](QDialog& d) {
+      d.findChild<QCheckBox*>(QStringLiteral("secureConnection"))->setChecked(secure);
+      type_and_confirm(d, "serverAddress", QString::fromStdString(typed));
     });
-    expect_step(user,
-                {"Connection host addr: " + std::string(typed), "Server connected: Please login."},
-                "KOVEN Relay Client - Not Logged In", kConnected);
+    Lines lines = {"Connection host addr: " + typed};
+    if (secure && !trusted) {
+      lines.push_back("Asking whether to trust the certificate of " + typed + " (SHA-256 " +
+                      tls->fingerprint() + ")");
+      lines.push_back("Secure connection to " + typed + ": certificate trusted from now on");
+      trusted = true;
+    } else if (secure) {
+      lines.push_back("Secure connection to " + typed + ": known certificate");
+    }
+    lines.push_back("Server connected: Please login.");
+    expect_step(user, lines, "KOVEN Relay Client - Not Logged In", kConnected);
   }
 
   void log_in(User& user, const std::string& name) {
@@ -169,6 +200,9 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
   }
 
   ServerWindow server{0, GetParam().listen};
+  QTemporaryDir files;
+  std::unique_ptr<platform::TlsServerContext> tls;
+  bool trusted = false;  // a user has trusted the server's certificate
   User alice;
   User bob;
 };

@@ -21,6 +21,7 @@ const QString kServerAddress = QStringLiteral("Fields/ServerAddress");
 const QString kLoginName = QStringLiteral("Fields/LoginName");
 const QString kRecipient = QStringLiteral("Fields/Recipient");
 const QString kNotifications = QStringLiteral("Window/Notifications");
+const QString kSecure = QStringLiteral("Fields/SecureConnection");
 
 // A field's value as the client wrote it: text that fits the field, every character with a
 // byte of its own, no control characters. Nothing when the key is absent; false when the value
@@ -72,7 +73,8 @@ void ClientSettings::load() {
   const bool fields_read = read_field(settings, kServerAddress, read.server_address) &&
                            read_field(settings, kLoginName, read.login_name) &&
                            read_field(settings, kRecipient, read.recipient) &&
-                           read_switch(settings, kNotifications, read.notifications);
+                           read_switch(settings, kNotifications, read.notifications) &&
+                           read_switch(settings, kSecure, read.secure);
   if (!fields_read || settings.status() != QSettings::NoError) {
     complain(QStringLiteral("Settings ignored, %1 is damaged").arg(path_));
     damaged_ = true;
@@ -96,6 +98,12 @@ void ClientSettings::set_notifications(bool enabled) {
   save();
 }
 
+void ClientSettings::set_secure(bool secure) {
+  if (values_.secure == secure) return;
+  values_.secure = secure;
+  save();
+}
+
 void ClientSettings::save() {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   // A damaged file is written anew: settings that cannot read a file do not write it either.
@@ -107,6 +115,7 @@ void ClientSettings::save() {
   settings.setValue(kRecipient, platform::decodeSingleByte(values_.recipient));
   settings.setValue(kNotifications,
                     values_.notifications ? QStringLiteral("true") : QStringLiteral("false"));
+  settings.setValue(kSecure, values_.secure ? QStringLiteral("true") : QStringLiteral("false"));
   settings.sync();
   if (settings.status() != QSettings::NoError && !write_failure_told_) {
     write_failure_told_ = true;

@@ -19,6 +19,7 @@ struct RememberedValues {
   std::string login_name;
   std::string recipient;
   bool notifications = true;
+  bool secure = false;  // Connect's "Secure connection (TLS)"
   bool operator==(const RememberedValues&) const = default;
 };
 
@@ -34,6 +35,7 @@ class ClientSettings {
   // Each change is written at once.
   void remember(RememberedField field, std::string_view value);
   void set_notifications(bool enabled);
+  void set_secure(bool secure);
 
  private:
   void load();

@@ -14,7 +14,7 @@
 namespace relay::client {
 
 ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier* notifier,
-                           const QString& settings_path)
+                           const QString& settings_path, std::uint16_t tls_port)
     : settings_(settings_path),
       bus_notifier_(notifier == nullptr
                         ? std::make_unique<platform::BusNotifier>(
@@ -22,6 +22,9 @@ ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier*
                               QStringLiteral("koven-relayclient"))
                         : nullptr),
       notifier_(notifier == nullptr ? bus_notifier_.get() : notifier),
+      known_servers_path_(KnownServers::beside_settings(settings_path)),
+      tls_port_(tls_port),
+      secure_(settings_.values().secure),
       reports_(client_title(NOT_LOGGED_IN)),
       client_(*this, server_port) {
   alerts_.set_notifications_enabled(settings_.values().notifications);
@@ -114,7 +117,14 @@ void ClientWindow::show_pending_reports() {
 }
 
 std::optional<std::string> ClientWindow::ask_server_address() {
-  return client::ask_server_address(this, settings_.values().server_address);
+  bool secure = settings_.values().secure;
+  std::optional<std::string> address =
+      client::ask_server_address(this, settings_.values().server_address, &secure);
+  if (address) {
+    secure_ = secure;
+    settings_.set_secure(secure);
+  }
+  return address;
 }
 
 std::optional<std::string> ClientWindow::ask_login_name() {

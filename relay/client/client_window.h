@@ -13,11 +13,13 @@
 #include "platform/net/host_lookup.h"
 #include "platform/net/socket_event_loop_qt.h"
 #include "platform/net/socket_layer.h"
+#include "platform/net/tls_sockets.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "relay/client/client_platform.h"
 #include "relay/client/client_settings.h"
 #include "relay/client/message_alerts.h"
 #include "relay/client/relay_client.h"
+#include "relay/client/server_trust.h"
 #include "relay/shared/error_reports.h"
 #include "relay/shared/log_view.h"
 #include "relay/shared/wire.h"
@@ -36,12 +38,14 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   Q_OBJECT
 
  public:
-  // The server is reached at `server_port`: RELAY_PORT in the program, any port in tests.
-  // Notifications go to `notifier`, by default the desktop's notification service; the fields
-  // of the dialogs are remembered in the settings file at `settings_path`.
+  // The server is reached at `server_port`, or at `tls_port` for a secure connection: RELAY_PORT
+  // and RELAY_TLS_PORT in the program, any ports in tests. Notifications go to `notifier`, by
+  // default the desktop's notification service; the fields of the dialogs are remembered in the
+  // settings file at `settings_path`, and the servers trusted in known_servers beside it.
   explicit ClientWindow(std::uint16_t server_port = RELAY_PORT,
                         platform::DesktopNotifier* notifier = nullptr,
-                        const QString& settings_path = ClientSettings::default_path());
+                        const QString& settings_path = ClientSettings::default_path(),
+                        std::uint16_t tls_port = RELAY_TLS_PORT);
   ~ClientWindow() override;
 
   LogView& log_view() { return *log_view_; }
@@ -61,6 +65,10 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   void save_log_as();
   void show_pending_reports();
   void on_socket_event(const platform::SocketEventMessage& message);
+  // TLS: the judgement of the server's certificate, and a handshake that failed.
+  void judge_certificate(platform::SocketHandle socket, std::string host,
+                         const platform::TlsPeer& peer);
+  void tls_failed(const std::string& host, const std::string& reason);
 
   // ClientPlatform: sockets (client_window_sockets.cpp).
   Socket create_socket(AddressFamily family) override;
@@ -100,6 +108,10 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   QTimer alert_timer_;
   platform::QtEventLoop loop_;
   platform::Sockets sockets_{loop_};
+  platform::TlsSockets tls_{sockets_};
+  QString known_servers_path_;
+  std::uint16_t tls_port_;
+  bool secure_ = false;  // the choice of the last confirmed Connect
   platform::HostLookup host_lookup_{*this};
   QueuedReports reports_;
   LogView* log_view_ = nullptr;

@@ -8,6 +8,9 @@
 #include "platform/net/socket_address.h"
 #include "relay/client/client_window.h"
 
+#include "platform/desktop/message_box.h"
+#include "platform/text/single_byte_codec.h"
+
 namespace relay::client {
 
 void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) {
@@ -17,7 +20,7 @@ void ClientWindow::on_socket_event(const platform::SocketEventMessage& message) 
 }
 
 Socket ClientWindow::create_socket(AddressFamily family) {
-  const platform::SocketHandle socket = sockets_.openStream(family);
+  const platform::SocketHandle socket = tls_.openStream(family);
   if (socket == platform::INVALID_SOCKET) return NO_SOCKET;
   // A long message goes out in several sends, and the server forwards it whole only while all
   // of it is waiting when it reads: no piece may be held back until the first is acknowledged.
@@ -29,7 +32,7 @@ Socket ClientWindow::create_socket(AddressFamily family) {
 bool ClientWindow::select_events(Socket socket) {
   const std::uint16_t events =
       platform::FD_READ | platform::FD_WRITE | platform::FD_CONNECT | platform::FD_CLOSE;
-  return sockets_.selectEvents(socket, events, [this](const platform::SocketEventMessage& m) {
+  return tls_.selectEvents(socket, events, [this](const platform::SocketEventMessage& m) {
     on_socket_event(m);
   }) != platform::SOCKET_ERROR;
 }
@@ -57,27 +60,75 @@ void ClientWindow::resolve_host(std::uint64_t lookup, std::string_view name) {
 }
 
 int ClientWindow::connect(Socket socket, const ServerAddress& address) {
-  return sockets_.connect(socket, address);
+  if (!secure_) return tls_.connect(socket, address);
+  // The same server, inside TLS on its own port; the name typed is what its certificate names.
+  platform::SocketAddress remote = address;
+  remote.port = tls_port_;
+  const std::string host = client_.state().server_host;
+  tls_.startClientTls(
+      socket, host,
+      [this, host](platform::SocketHandle tls_socket, const platform::TlsPeer& peer) {
+        judge_certificate(tls_socket, host, peer);
+      },
+      [this, host](platform::SocketHandle, const std::string& reason) { tls_failed(host, reason); });
+  return tls_.connect(socket, remote);
+}
+
+void ClientWindow::judge_certificate(platform::SocketHandle socket, std::string host,
+                                     const platform::TlsPeer& peer) {
+  // Read afresh: another window may have trusted a server since.
+  const TrustVerdict verdict = judge_server(host, peer, KnownServers(known_servers_path_));
+  append_log(verdict.log_line);
+  switch (verdict.kind) {
+    case TrustVerdict::Kind::Go:
+      tls_.settleClientTls(socket, true);
+      return;
+    case TrustVerdict::Kind::Refuse:
+      show_warning(reports_, verdict.text, reports_.window_title());
+      tls_.settleClientTls(socket, false);
+      return;
+    case TrustVerdict::Kind::Ask:
+      break;
+  }
+  // Asked after this event, in a box of its own; the connection waits for the answer.
+  QMetaObject::invokeMethod(
+      this,
+      [this, socket, host, text = verdict.text, fingerprint = peer.fingerprint] {
+        if (shut_down_) return;
+        const bool trusted = platform::askYesNo(this, QStringLiteral("Secure connection"),
+                                                platform::decodeSingleByte(text));
+        if (shut_down_) return;
+        if (trusted) KnownServers(known_servers_path_).remember(host, fingerprint);
+        append_log(trust_answer_line(host, trusted));
+        tls_.settleClientTls(socket, trusted);
+      },
+      Qt::QueuedConnection);
+}
+
+void ClientWindow::tls_failed(const std::string& host, const std::string& reason) {
+  const std::string text = "Secure connection to " + host + " failed: " + reason;
+  append_log(text);
+  show_warning(reports_, text, reports_.window_title());
 }
 
 int ClientWindow::send(Socket socket, std::string_view bytes) {
-  return sockets_.send(socket, bytes.data(), static_cast<int>(bytes.size()));
+  return tls_.send(socket, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 int ClientWindow::receive(Socket socket, std::span<char> buffer) {
-  return sockets_.receive(socket, buffer.data(), static_cast<int>(buffer.size()));
+  return tls_.receive(socket, buffer.data(), static_cast<int>(buffer.size()));
 }
 
 void ClientWindow::shutdown_send(Socket socket) {
-  sockets_.shutdown(socket, platform::SD_SEND);
+  tls_.shutdown(socket, platform::SD_SEND);
 }
 
 void ClientWindow::close_socket(Socket socket) {
-  sockets_.close(socket);
+  tls_.close(socket);
 }
 
 int ClientWindow::last_error() const {
-  return sockets_.lastError();
+  return tls_.lastError();
 }
 
 void ClientWindow::post_socket_event(Socket socket, int event, int error) {

@@ -4,7 +4,8 @@ add_library(relay_client_app STATIC
   client_settings.cpp client_settings.h
   client_window.cpp client_window.h
   client_window_sockets.cpp
-  message_text_limit.cpp message_text_limit.h)
+  message_text_limit.cpp message_text_limit.h
+  server_trust.cpp server_trust.h)
 target_link_libraries(relay_client_app PUBLIC relay_client_core relay_widgets kit_net)
 
 add_executable(relayclient main.cpp)
@@ -13,6 +14,7 @@ install(TARGETS relayclient)
 
 kit_add_test(NAME relay_client_app_test GUI
   SOURCES client_dialogs_test.cpp client_window_test.cpp client_settings_test.cpp
+          server_trust_test.cpp
   LIBS relay_client_app)
 
 kit_add_test(NAME relay_client_end_to_end_test GUI

@@ -12,6 +12,8 @@
 namespace relay {
 
 inline constexpr unsigned short RELAY_PORT = 3210;
+// The same protocol inside TLS 1.3.
+inline constexpr unsigned short RELAY_TLS_PORT = 3211;
 
 // Each side receives at most this many bytes per receive call.
 inline constexpr std::size_t RECEIVE_SIZE = 1024;
