@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -408,6 +409,93 @@ TEST_P(RelayClientEndToEnd, ExitSaysNoGoodbye) {
   }));
   // The server read nothing from the client before its close: no goodbye command.
   EXPECT_EQ(server.log_view().log().text().substr(before), "Socket close request\r\n");
+}
+
+// A secure connection that cannot be trusted or made: the user is warned, the log says why, and
+// the client is ready to connect again. Nothing is sent to a server that was not trusted.
+TEST(RelayClientSecureConnection, RefusesWhatCannotBeTrustedWithAWarningAndALogLine) {
+  struct Case {
+    const char* what;
+    int valid_from_days;
+    int valid_to_days;
+    bool authority;           // the server's certificate is one of the system's authorities
+    bool plain_port;          // TLS asked of the plain port
+    const char* known_print;  // already trusted for 127.0.0.1, or nullptr
+    bool answer;              // to the question, if asked
+    std::string reason;       // the log line
+    std::string warning;      // a part of the warning
+  };
+  const Case cases[] = {
+      {"changed certificate", 0, 30, false, false, "00:11", true,
+       "The certificate of 127.0.0.1 has changed - connection refused",
+       "Known SHA-256 fingerprint:\n00:11\nOffered now:\n"},
+      {"out of its dates", -20, -10, false, false, nullptr, true,
+       "The certificate of 127.0.0.1 is out of its dates - connection refused", "out of its dates"},
+      {"another name", 0, 30, true, false, nullptr, true,
+       "The certificate offered is not for 127.0.0.1 - connection refused", "not for 127.0.0.1"},
+      {"not trusted when asked", 0, 30, false, false, nullptr, false,
+       "Certificate of 127.0.0.1 not trusted - connection refused", ""},
+      {"no TLS on that port", 0, 30, false, true, nullptr, true,
+       "Secure connection to 127.0.0.1 failed: the server does not speak TLS 1.3",
+       "does not speak TLS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir files;
+    const std::string cert = files.filePath(QStringLiteral("cert.pem")).toStdString();
+    const std::string key = files.filePath(QStringLiteral("key.pem")).toStdString();
+    std::string why;
+    ASSERT_TRUE(platform::makeSelfSignedPair(cert, key, "localhost", c.valid_from_days,
+                                             c.valid_to_days, &why))
+        << why;
+    const auto tls = platform::TlsServerContext::load(cert, key, &why);
+    ASSERT_NE(tls, nullptr) << why;
+    // The client's authorities are read when it first speaks TLS.
+    if (c.authority) {
+      ::setenv("SSL_CERT_FILE", cert.c_str(), 1);
+    } else {
+      ::unsetenv("SSL_CERT_FILE");
+    }
+    ServerWindow server(0);
+    server.log_view().set_echo(nullptr);
+    ASSERT_TRUE(server.start_tls(0, {}, *tls));
+    const QString settings = files.filePath(QStringLiteral("relayclient.conf"));
+    if (c.known_print != nullptr) {
+      KnownServers(KnownServers::beside_settings(settings)).remember("127.0.0.1", c.known_print);
+    }
+    platform::setQuestionAnswerer([&c](const QString&) { return c.answer; });
+    RecordingNotifier notifier;
+    ClientWindow window(server.listening_port(), &notifier, settings,
+                        c.plain_port ? server.listening_port() : server.tls_listening_port());
+    window.log_view().set_echo(nullptr);
+    platform::takeShownMessages();
+    answer_next_dialog([](QDialog& d) {
+      d.findChild<QCheckBox*>(QStringLiteral("secureConnection"))->setChecked(true);
+      auto* line = d.findChild<QLineEdit*>(QStringLiteral("serverAddress"));
+      line->setText(QStringLiteral("127.0.0.1"));
+      QTest::keyClick(line, Qt::Key_Return);
+    });
+    window.action(MenuItem::Connect)->trigger();
+    std::vector<platform::ShownMessage> shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      for (platform::ShownMessage& m : platform::takeShownMessages()) shown.push_back(m);
+      const Lines lines = log_lines(window);
+      return !lines.empty() && lines.back() == "Socket close request";
+    }));
+    const Lines lines = log_lines(window);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.reason), lines.end())
+        << ::testing::PrintToString(lines);
+    if (c.answer) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].text.find(c.warning), std::string::npos) << shown[0].text;
+    }
+    EXPECT_EQ(enabled_items(window), kNotConnected);
+    // The server never got as far as a greeting the client read, let alone a command.
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Server connected: Please login."),
+              lines.end());
+    platform::setQuestionAnswerer({});
+  }
+  ::unsetenv("SSL_CERT_FILE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RelayClientEndToEnd, ::testing::ValuesIn(kTransports),
