@@ -1,7 +1,6 @@
 #pragma once
 // A server's TLS identity: its certificate and private key, loaded once, with the settings every
-// connection shares (TLS 1.3 only, no session tickets, buffers released while a connection is
-// idle).
+// connection shares (TLS 1.3 only, AES-128 first, no session tickets).
 
 #include <memory>
 #include <string>

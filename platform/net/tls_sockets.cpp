@@ -434,7 +434,6 @@ void TlsSockets::startClientTls(SocketHandle socket, const std::string& host, Tl
     if (clientContext_ == nullptr) return;
     SSL_CTX_set_min_proto_version(clientContext_, TLS1_3_VERSION);
     SSL_CTX_set_default_verify_paths(clientContext_);
-    SSL_CTX_set_mode(clientContext_, SSL_MODE_RELEASE_BUFFERS);
   }
   std::unique_ptr<Session> session = newSession(clientContext_);
   if (session == nullptr) return;
