@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -173,6 +174,57 @@ TEST(RelayClientDialogs, CaptionsLabelsStartTextsAndTabOrder) {
     d.close();
   });
   ask_message(&owner);
+}
+
+// The choice of TLS: under the address, named for a screen reader and reached with Alt+T, opening
+// as it was chosen last and handed back only when the dialog is confirmed.
+TEST(RelayClientDialogs, ConnectOffersASecureConnectionAndHandsTheChoiceBack) {
+  QWidget owner;
+  owner.show();
+  struct Case {
+    const char* what;
+    bool before;
+    std::function<void(QDialog&)> answer;
+    bool after;
+  };
+  const auto secure = [](QDialog& d) { return d.findChild<QCheckBox*>("secureConnection"); };
+  const Case cases[] = {
+      {"ticked with Alt+T and confirmed", false,
+       [&](QDialog& d) {
+         EXPECT_EQ(secure(d)->text().remove(QLatin1Char('&')), "Secure connection (TLS)");
+         EXPECT_FALSE(secure(d)->isChecked());
+         EXPECT_THAT(tab_order(d),
+                     ::testing::ElementsAre("serverAddress", "secureConnection", "ok", "cancel"));
+         EXPECT_EQ(platform::unnamedControls(&d), QStringList());
+         d.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+         QTest::keyClick(&d, 'T', Qt::AltModifier);
+         // The box is pressed as a click is shown, a moment long.
+         EXPECT_TRUE(QTest::qWaitFor([&] { return secure(d)->isChecked(); }, 2000));
+         QTest::keyClick(edit(d, "serverAddress"), Qt::Key_Return);
+       },
+       true},
+      {"opens ticked, unticked and confirmed", true,
+       [&](QDialog& d) {
+         EXPECT_TRUE(secure(d)->isChecked());
+         secure(d)->setChecked(false);
+         click(d, "ok");
+       },
+       false},
+      {"unticked, then cancelled", true,
+       [&](QDialog& d) {
+         secure(d)->setChecked(false);
+         click(d, "cancel");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool chosen = c.before;
+    answer_next_dialog(c.answer);
+    ask_server_address(&owner, "127.0.0.1", &chosen);
+    EXPECT_EQ(chosen, c.after);
+  }
 }
 
 TEST(RelayClientDialogs, EveryShowingStartsAfresh) {
