@@ -356,6 +356,41 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
   stopServer(server);
 }
 
+// Handshakes under way have a bound: past it the oldest makes room at once, long before its time
+// is up, and the newer ones wait on.
+TEST(RelayServerProgram, PastTheBoundOnHandshakesTheOldestIsClosedFirst) {
+  if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+  const TlsFiles files;
+  const pid_t server = startServer({}, files.options());
+  {
+    Client first("127.0.0.1", 3211, files.client());  // the server is up
+    ASSERT_TRUE(first.connected());
+  }
+  constexpr int kBound = 4096;  // as the server keeps it
+  constexpr int kOver = 8;
+  std::vector<int> silent;
+  for (int i = 0; i < kBound + kOver; ++i) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3211);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    silent.push_back(fd);
+  }
+  // The server's end of the stream reaches a socket it closed within `milliseconds`.
+  const auto closed_within = [](int fd, int milliseconds) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, milliseconds) <= 0) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+  };
+  for (int i = 0; i < kOver; ++i) EXPECT_TRUE(closed_within(silent[i], 5000)) << i;
+  for (int i = kOver; i < 2 * kOver; ++i) EXPECT_FALSE(closed_within(silent[i], 0)) << i;
+  for (const int fd : silent) ::close(fd);
+  stopServer(server);
+}
+
 // A certificate that cannot be used ends the server before it listens, saying why.
 TEST(RelayServerProgram, UnusableCertificateEndsTheServerWithExitCode2) {
   const TlsFiles files;
