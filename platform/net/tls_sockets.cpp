@@ -175,10 +175,11 @@ std::optional<SocketEventMessage> TlsSockets::ownerEvent(const SocketEventMessag
 
 void TlsSockets::acceptPending(SocketHandle listenerSocket) {
   Listener* listener = findListener(listenerSocket);
+  const std::uint64_t abandonedBefore = handshakesAbandoned_;
   for (;;) {
     SocketAddress peer;
     const SocketHandle socket = inner_.accept(listenerSocket, &peer);
-    if (socket == INVALID_SOCKET) return;  // all taken, or the failure is retried by the layer
+    if (socket == INVALID_SOCKET) break;  // all taken, or the failure is retried by the layer
     std::unique_ptr<Session> session = newSession(listener->context->get());
     if (session == nullptr) {
       inner_.close(socket);
@@ -205,6 +206,7 @@ void TlsSockets::acceptPending(SocketHandle listenerSocket) {
     }
     armHandshakeTimer();
   }
+  tellAbandoned(abandonedBefore);
 }
 
 int TlsSockets::takeInput(SocketHandle socket, Session& session) {
@@ -626,6 +628,7 @@ void TlsSockets::armHandshakeTimer() {
 
 void TlsSockets::expireHandshakes() {
   timerArmed_ = false;
+  const std::uint64_t abandonedBefore = handshakesAbandoned_;
   const std::int64_t now = nowMs();
   while (!handshakes_.empty()) {
     const Handshake oldest = handshakes_.front();
@@ -645,6 +648,7 @@ void TlsSockets::expireHandshakes() {
     }
   }
   armHandshakeTimer();
+  tellAbandoned(abandonedBefore);
 }
 
 }  // namespace platform

@@ -70,6 +70,11 @@ class TlsSockets final : public StreamSockets {
                       TlsFailure failure);
   void settleClientTls(SocketHandle socket, bool trust);
 
+  // Told how many handshakes were just closed unfinished (at the limit of time or number).
+  void onHandshakesAbandoned(std::function<void(std::uint64_t count)> told) {
+    abandonedTold_ = std::move(told);
+  }
+
   // Handshakes that begin from now on have this long to finish.
   void setHandshakeLimitMs(int milliseconds) { handshakeLimitMs_ = milliseconds; }
   // Handshakes under way, and handshakes closed unfinished (at the limit of time or number).
@@ -155,6 +160,10 @@ class TlsSockets final : public StreamSockets {
   std::deque<Handshake> handshakes_;  // in the order they began, so their deadlines too
   std::size_t handshaking_ = 0;       // sessions whose handshake is under way
   std::uint64_t handshakesAbandoned_ = 0;
+  std::function<void(std::uint64_t)> abandonedTold_;
+  void tellAbandoned(std::uint64_t before) {
+    if (abandonedTold_ && handshakesAbandoned_ > before) abandonedTold_(handshakesAbandoned_ - before);
+  }
   std::uint64_t nextGeneration_ = 1;
   bool timerArmed_ = false;
   const LiveRegistration<TlsSockets> self_{this};

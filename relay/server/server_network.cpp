@@ -4,6 +4,7 @@
 #include <string>
 
 #include "relay/shared/error_reports.h"
+#include "relay/shared/log_buffer.h"
 #include "relay/shared/wire.h"
 
 namespace relay {
@@ -56,7 +57,23 @@ bool ServerNetwork::start_listening(std::uint16_t port, const platform::SocketAd
 bool ServerNetwork::start_tls_listening(std::uint16_t port, const platform::SocketAddress& address,
                                         const platform::TlsServerContext& context,
                                         platform::TlsSockets& tls) {
+  tls.onHandshakesAbandoned([this](std::uint64_t count) { note_abandoned_handshakes(count); });
   return open_listener(port, address, tls_listener_, &context, &tls);
+}
+
+// A crowd that never finishes its handshakes would otherwise fill the log a line each.
+void ServerNetwork::note_abandoned_handshakes(std::uint64_t count) {
+  abandoned_untold_ += count;
+  if (abandoned_line_due_) return;
+  abandoned_line_due_ = true;
+  sockets_.loop().postAfter(1000, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    abandoned_line_due_ = false;
+    std::string line = "Unfinished TLS handshakes closed: " + std::to_string(abandoned_untold_);
+    abandoned_untold_ = 0;
+    normalize_log_line(line);
+    log_(line, line);
+  });
 }
 
 bool ServerNetwork::open_listener(std::uint16_t port, const platform::SocketAddress& address,

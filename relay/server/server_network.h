@@ -72,6 +72,8 @@ class ServerNetwork final : public ServerPlatform {
                      platform::SocketHandle& listener,
                      const platform::TlsServerContext* context, platform::TlsSockets* tls);
   void close_listener(platform::SocketHandle& listener);
+  // Handshakes closed unfinished are told in the log, one line a second at most.
+  void note_abandoned_handshakes(std::uint64_t count);
   void accept_pending(platform::SocketHandle listener);
 
   platform::StreamSockets& sockets_;
@@ -81,6 +83,9 @@ class ServerNetwork final : public ServerPlatform {
   platform::SocketHandle listener_ = platform::INVALID_SOCKET;
   platform::SocketHandle tls_listener_ = platform::INVALID_SOCKET;
   bool send_pass_queued_ = false;
+  std::uint64_t abandoned_untold_ = 0;
+  bool abandoned_line_due_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace relay

@@ -314,7 +314,9 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
   const TlsFiles files;
   std::vector<std::string> options = files.options();
   options.insert(options.end(), {"--tls-handshake-limit", "2"});
-  const pid_t server = startServer({}, options);
+  char output_file[] = "/tmp/relayserver_stdout_XXXXXX";
+  ::close(::mkstemp(output_file));
+  const pid_t server = startServer({}, options, nullptr, output_file);
   {
     Client first("127.0.0.1", 3211, files.client());  // the server is up
     ASSERT_TRUE(first.connected());
@@ -353,7 +355,21 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
     ::close(fd);
   }
   EXPECT_EQ(closed, 2000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the last line is due
   stopServer(server);
+  // The log tells of them in a few lines, not one each.
+  const std::string output = fileText(output_file);
+  ::unlink(output_file);
+  const std::string said = "Unfinished TLS handshakes closed: ";
+  long told = 0;
+  int lines = 0;
+  for (std::size_t at = output.find(said); at != std::string::npos;
+       at = output.find(said, at + 1)) {
+    told += std::strtol(output.c_str() + at + said.size(), nullptr, 10);
+    ++lines;
+  }
+  EXPECT_EQ(told, 2000) << output.substr(0, 2000);
+  EXPECT_LE(lines, 5);
 }
 
 // Handshakes under way have a bound: past it the oldest makes room at once, long before its time
