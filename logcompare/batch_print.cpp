@@ -82,12 +82,38 @@ struct BatchLog {
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::string reason;
   ForwardLines lines;
+  bool looksBinary = false;
 };
 
 BatchLog LoadBatchLog(const std::string& path) {
   LoadedBytes loaded = LoadLogBytes(path, LoadMethod::Map);
-  if (loaded.outcome != LoadOutcome::Loaded) return {loaded.outcome, std::move(loaded.reason), {}};
-  return {LoadOutcome::Loaded, {}, ForwardLines(std::move(loaded.bytes))};
+  if (loaded.outcome != LoadOutcome::Loaded) {
+    return {loaded.outcome, std::move(loaded.reason), {}, false};
+  }
+  return {LoadOutcome::Loaded, {}, ForwardLines(std::move(loaded.bytes)), loaded.looksBinary};
+}
+
+// A result list that keeps nothing: the page that is not printed.
+class DiscardedResult : public ResultList {
+ public:
+  void Clear() override {}
+  void AppendLine(std::string_view) override {}
+};
+
+std::string BinaryText(const std::string& path) {
+  return NameOf(path) + " looks binary (NUL bytes)";
+}
+
+// Names each log that looks binary on `errors`; true when one of them is refused for it.
+bool ReportBinaryLogs(const std::string& pathA, const BatchLog& logA, const std::string& pathB,
+                      const BatchLog& logB, bool refuse, std::FILE* errors) {
+  for (const auto& [path, log] : {std::pair{&pathA, &logA}, {&pathB, &logB}}) {
+    if (!log->looksBinary) continue;
+    std::fprintf(errors, "logcompare: %s%s\n", BinaryText(*path).c_str(),
+                 refuse ? "; not compared (--refuse-binary)" : "");
+    if (refuse) return true;
+  }
+  return false;
 }
 
 // What keeps a log from loading, in words; empty when it loaded.
@@ -126,7 +152,7 @@ std::string LoadBoth(const std::string& pathA, const std::string& pathB, BatchLo
 }  // namespace
 
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
-                    std::FILE* errors) {
+                    std::FILE* errors, const PrintOptions& options) {
   try {
     if (pathA == kStandardInputName && pathB == kStandardInputName) {
       return Fail(errors, "only one of the two logs can be - (standard input)");
@@ -135,11 +161,15 @@ int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
     BatchLog logB;
     const std::string failure = LoadBoth(pathA, pathB, logA, logB);
     if (!failure.empty()) return Fail(errors, failure);
+    if (ReportBinaryLogs(pathA, logA, pathB, logB, options.refuseBinary, errors)) return 2;
     PrintedResult result(out, ::isatty(out) == 1);
+    DiscardedResult notPrinted;
     ComparisonRun run;
+    if (options.missing) run.Missing = &result;
     // A failed write (a full disk, a closed pipe) ends the run at its next pause.
     run.PumpEvents = [&] { run.StopRequested = run.StopRequested || result.failed(); };
-    if (!CompareLogs(run, logA.lines, logB.lines, result)) {
+    if (!CompareLogs(run, logA.lines, logB.lines,
+                     options.missing ? static_cast<ResultList&>(notPrinted) : result)) {
       const bool shortA = logA.lines.LineCount() < kMinimumLines;
       std::fprintf(errors, "logcompare: nothing to compare: %s has fewer than %zu lines\n",
                    NameOf(shortA ? pathA : pathB).c_str(), kMinimumLines);

@@ -8,13 +8,21 @@
 
 namespace logcompare {
 
+struct PrintOptions {
+  // The record lines of Log A missing from Log B, with their count, instead of the hits.
+  bool missing = false;
+  // A file that looks binary (log_file.h) is a failure instead of a warning.
+  bool refuseBinary = false;
+};
+
 // Loads both files ("-" for standard input; plain or gzip), compares them as the window does
 // and writes the result page to the file descriptor `out`; nothing when a log has fewer than
 // seven lines, which one line on `errors` explains. A failure is one line on `errors`,
-// "logcompare: " and its reason. Returns the exit status: 0, or 2 after a failure.
+// "logcompare: " and its reason. Returns the exit status: 0, or 2 after a failure. A file
+// that looks binary is named on `errors` and compared all the same, unless refused.
 // Where `out` is a terminal each line is written as shown_line.h shows it.
 // The files are mapped into memory (ByteBlock::MapFile): the caller handles SIGBUS.
 int PrintComparison(const std::string& pathA, const std::string& pathB, int out,
-                    std::FILE* errors);
+                    std::FILE* errors, const PrintOptions& options = {});
 
 }  // namespace logcompare

@@ -57,11 +57,12 @@ class LogcompareBatchPrint : public ::testing::Test {
   }
 
   // Runs a print into a file; its exit status, and the file's bytes in `printed`.
-  int Print(const std::string& pathA, const std::string& pathB, std::string& printed) {
+  int Print(const std::string& pathA, const std::string& pathB, std::string& printed,
+            const PrintOptions& options = {}) {
     const std::string outPath = (folder_ / "printed.txt").string();
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(out, 0);
-    const int status = PrintComparison(pathA, pathB, out, errors_);
+    const int status = PrintComparison(pathA, pathB, out, errors_, options);
     ::close(out);
     printed = Read(outPath);
     return status;
@@ -87,6 +88,67 @@ TEST_F(LogcompareBatchPrint, PrintsTheResultPageAsTheWindowSavesIt) {
   EXPECT_EQ(printed, Read(saved));
   EXPECT_EQ(printed.substr(0, 9), "TEXT 01\r\n");
   EXPECT_NE(printed.find(std::string(kRecordCountPrefix) + "3\r\n"), std::string::npos);
+}
+
+TEST_F(LogcompareBatchPrint, PrintsTheMissingPageAsTheWindowSavesIt) {
+  const std::string a = Write("a.log", kLogA);
+  const std::string b = Write("b.log", kLogB);
+  std::string printed;
+  PrintOptions options;
+  options.missing = true;
+  ASSERT_EQ(Print(a, b, printed, options), 0);
+  EXPECT_EQ(Errors(), "");
+
+  LineStore found;
+  LineStore missing;
+  ComparisonRun run;
+  run.Missing = &missing;
+  ASSERT_TRUE(CompareLogs(run, LoadLogFile(a).text, LoadLogFile(b).text, found));
+  const std::string saved = (folder_ / "saved.txt").string();
+  ASSERT_EQ(SaveLinesWithCrLf(saved, missing), SaveOutcome::Saved);
+  EXPECT_EQ(printed, Read(saved));
+  EXPECT_EQ(printed.substr(0, 9), "text 02\r\n");
+  EXPECT_NE(printed.find("\r\nMissing  1\r\n"), std::string::npos);
+}
+
+// A NUL in the first 64 KiB tells a binary file; it is compared all the same unless refused.
+TEST_F(LogcompareBatchPrint, ABinaryFileIsNamedOnStandardError) {
+  const std::string a = Write("a.log", kLogA);
+  const std::string b = Write("b.log", kLogB);
+  const std::string nulEarly = Write("early.bin", std::string(kLogA) + '\0' + kLogB);
+  const std::string nulLate =
+      Write("late.log", std::string(kLogA) + std::string(kBinaryProbeBytes, 'x') + '\0');
+  const std::string gzipOfText = Write("text.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03"
+      "\x03\0\0\0\0\0\0\0\0\0", 20));
+  const struct {
+    std::string pathA, pathB;
+    bool refuse;
+    int status;
+    std::string error;
+    bool printed;
+  } cases[] = {
+      {nulEarly, b, false, 0, "logcompare: " + nulEarly + " looks binary (NUL bytes)\n", true},
+      {a, nulEarly, false, 0, "logcompare: " + nulEarly + " looks binary (NUL bytes)\n", true},
+      {a, nulEarly, true, 2,
+       "logcompare: " + nulEarly + " looks binary (NUL bytes); not compared (--refuse-binary)\n",
+       false},
+      {nulLate, b, true, 0, "", true},
+      {a, b, true, 0, "", true},
+  };
+  for (const auto& c : cases) {
+    std::rewind(errors_);
+    ASSERT_EQ(::ftruncate(::fileno(errors_), 0), 0);
+    std::string printed;
+    PrintOptions options;
+    options.refuseBinary = c.refuse;
+    EXPECT_EQ(Print(c.pathA, c.pathB, printed, options), c.status) << c.error;
+    EXPECT_EQ(Errors(), c.error);
+    EXPECT_EQ(!printed.empty(), c.printed) << c.error;
+  }
+  // A gzip file's own bytes hold NULs; what counts is what it inflates to (here nothing).
+  std::string printed;
+  EXPECT_EQ(Print(gzipOfText, b, printed), 0);
+  EXPECT_EQ(Errors().find("binary"), std::string::npos);
 }
 
 TEST_F(LogcompareBatchPrint, WhatStopsARunIsOneLineOnStandardError) {

@@ -19,8 +19,10 @@ void DescribeOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral(
       "Finds the record lines of one text log in another.\n"
       "\n"
-      "A record line of Log A begins with TEXT; it is found where it stands in Log B\n"
-      "together with its next two lines.\n"
+      "A record line of Log A is one that, trimmed of blanks and control characters and\n"
+      "upper-cased, is at least six characters long and begins with TEXT (so \"TEXTURE\n"
+      "loaded\" is one). It is found where it stands in Log B together with its next two\n"
+      "lines; the records not found are listed on the page Missing.\n"
       "\n"
       "Without files the window opens empty. One file is loaded into Log A; with two, the\n"
       "first goes into Log A, the second into Log B, and the two are compared at once;\n"
@@ -35,6 +37,13 @@ void DescribeOptions(QCommandLineParser& parser) {
       "read is named on standard error with the reason (status 2). Ctrl+C (SIGINT) and\n"
       "SIGTERM end the comparison at once (status 130, 143).\n"
       "\n"
+      "--print --missing writes the page Missing instead: every record line of Log A whose\n"
+      "block is not in Log B, as a block of four Log A lines and an empty line, and the\n"
+      "missing count at the end, byte for byte as that page's Save writes it.\n"
+      "\n"
+      "A file with NUL bytes in its first 64 KiB is named on standard error as looking\n"
+      "binary and compared all the same; --refuse-binary makes that a failure (status 2).\n"
+      "\n"
       "Either file may be - for standard input (not both), and either may be compressed\n"
       "with gzip, which is told by the content, not by the name:\n"
       "  zcat old.log.gz | logcompare --print - new.log\n"
@@ -43,6 +52,13 @@ void DescribeOptions(QCommandLineParser& parser) {
       QStringLiteral("print"),
       QStringLiteral("Compare A.log with B.log without a window; the result page goes to "
                      "standard output.")));
+  parser.addOption(QCommandLineOption(
+      QStringLiteral("missing"),
+      QStringLiteral("With --print: write the record lines of A.log missing from B.log instead "
+                     "of those found.")));
+  parser.addOption(QCommandLineOption(
+      QStringLiteral("refuse-binary"),
+      QStringLiteral("With --print: do not compare a file that looks binary (status 2).")));
   parser.addPositionalArgument(QStringLiteral("A.log"), QStringLiteral("Log A; - for standard input."),
                                QStringLiteral("[A.log"));
   parser.addPositionalArgument(QStringLiteral("B.log"), QStringLiteral("Log B; - for standard input."),
@@ -52,8 +68,14 @@ void DescribeOptions(QCommandLineParser& parser) {
 CommandLine ReadCommandLine(const QCommandLineParser& parser) {
   CommandLine commandLine;
   commandLine.print = parser.isSet(QStringLiteral("print"));
+  commandLine.missing = parser.isSet(QStringLiteral("missing"));
+  commandLine.refuseBinary = parser.isSet(QStringLiteral("refuse-binary"));
   commandLine.files = parser.positionalArguments();
-  if (commandLine.print && commandLine.files.size() != 2) {
+  if (!commandLine.print && (commandLine.missing || commandLine.refuseBinary)) {
+    commandLine.mistake = QStringLiteral("logcompare: --%1 goes with --print")
+                              .arg(commandLine.missing ? QStringLiteral("missing")
+                                                       : QStringLiteral("refuse-binary"));
+  } else if (commandLine.print && commandLine.files.size() != 2) {
     commandLine.mistake = QStringLiteral("logcompare: --print takes exactly two files, A.log and B.log");
   } else if (commandLine.files.mid(0, 2).count(QStringLiteral("-")) == 2) {
     commandLine.mistake = QStringLiteral("logcompare: only one of the two logs can be - (standard input)");
@@ -103,8 +125,11 @@ int RunPrint(const CommandLine& commandLine) {
   action.sa_handler = ReportLostFile;
   ::sigaction(SIGBUS, &action, nullptr);
   // SIGINT and SIGTERM keep their usual effect: the run ends at once.
+  PrintOptions options;
+  options.missing = commandLine.missing;
+  options.refuseBinary = commandLine.refuseBinary;
   return PrintComparison(FileNameBytes(commandLine.files[0]), FileNameBytes(commandLine.files[1]),
-                         STDOUT_FILENO, stderr);
+                         STDOUT_FILENO, stderr, options);
 }
 
 }  // namespace logcompare

@@ -11,6 +11,8 @@ namespace logcompare {
 
 struct CommandLine {
   bool print = false;
+  bool missing = false;        // --missing: print the records missing from Log B
+  bool refuseBinary = false;   // --refuse-binary: a binary-looking file is a failure
   QStringList files;  // with their own bytes (file_name.h)
   QString mistake;  // a mistake the parser cannot see itself; empty when there is none
 };

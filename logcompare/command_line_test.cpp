@@ -29,6 +29,10 @@ TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
       {{"logcompare", "--print", "-", "-"}, true, true, {"-", "-"}, true},
       {{"logcompare", "-", "-"}, true, false, {"-", "-"}, true},
       {{"logcompare", "--prin", "a", "b"}, false, false, {}, false},
+      // The page Missing and the refusal of binary files are for --print only.
+      {{"logcompare", "--print", "--missing", "a", "b"}, true, true, {"a", "b"}, false},
+      {{"logcompare", "--missing", "a", "b"}, true, false, {"a", "b"}, true},
+      {{"logcompare", "--refuse-binary", "a", "b"}, true, false, {"a", "b"}, true},
   };
   for (const auto& c : cases) {
     QCommandLineParser parser;
@@ -38,6 +42,7 @@ TEST(LogcompareCommandLine, ReadsFilesAndPrint) {
     if (!c.parses) continue;
     const CommandLine read = ReadCommandLine(parser);
     EXPECT_EQ(read.print, c.print) << shown.toStdString();
+    EXPECT_EQ(read.missing, c.arguments.contains("--missing")) << shown.toStdString();
     EXPECT_EQ(read.files, c.files) << shown.toStdString();
     EXPECT_EQ(!read.mistake.isEmpty(), c.mistake) << shown.toStdString();
   }

@@ -21,31 +21,44 @@ struct DescriptorCloser {
 };
 
 LoadedBytes Failed(LoadOutcome outcome, int error) {
-  return {outcome, {}, std::strerror(error)};
+  return {outcome, {}, std::strerror(error), false};
+}
+
+LoadedBytes Loaded(ByteBlock bytes) {
+  const bool binary = LooksBinary(bytes.View());
+  return {LoadOutcome::Loaded, std::move(bytes), {}, binary};
 }
 
 // The loaded bytes, inflated when they are gzip data.
 LoadedBytes TextOf(ByteBlock bytes) {
-  if (!StartsLikeGzip(bytes.View())) return {LoadOutcome::Loaded, std::move(bytes), {}};
+  if (!StartsLikeGzip(bytes.View())) return Loaded(std::move(bytes));
   InflatedText inflated = InflateGzip(bytes.View());
   switch (inflated.outcome) {
     case InflateOutcome::Inflated:
       break;
     case InflateOutcome::Corrupt:
-      return {LoadOutcome::ReadFailed, {}, "invalid compressed data"};
+      return {LoadOutcome::ReadFailed, {}, "invalid compressed data", false};
     case InflateOutcome::CutShort:
-      return {LoadOutcome::ReadFailed, {}, "compressed data cut short"};
+      return {LoadOutcome::ReadFailed, {}, "compressed data cut short", false};
   }
   bytes = ByteBlock();  // the compressed bytes are no longer needed
-  return {LoadOutcome::Loaded, std::move(inflated.bytes), {}};
+  return Loaded(std::move(inflated.bytes));
 }
 
 }  // namespace
 
+bool LooksBinary(std::string_view bytes) {
+  const std::string_view start = bytes.substr(0, kBinaryProbeBytes);
+  return std::memchr(start.data(), '\0', start.size()) != nullptr;
+}
+
 LoadedLog LoadLogFile(const std::string& path, LoadMethod method) {
   LoadedBytes loaded = LoadLogBytes(path, method);
-  if (loaded.outcome != LoadOutcome::Loaded) return {loaded.outcome, {}, std::move(loaded.reason)};
-  return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(loaded.bytes)), {}};
+  if (loaded.outcome != LoadOutcome::Loaded) {
+    return {loaded.outcome, {}, std::move(loaded.reason), false};
+  }
+  return {LoadOutcome::Loaded, LineStore::FromBlock(std::move(loaded.bytes)), {},
+          loaded.looksBinary};
 }
 
 LoadedBytes LoadLogBytes(const std::string& path, LoadMethod method) {

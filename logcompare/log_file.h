@@ -16,6 +16,7 @@ struct LoadedLog {
   LoadOutcome outcome = LoadOutcome::Loaded;
   LineStore text;      // the file's text split into rows; empty unless loaded
   std::string reason;  // why it failed, in words ("Permission denied"); empty when loaded
+  bool looksBinary = false;  // LooksBinary of the loaded (inflated) bytes
 };
 
 // How a file's bytes come into memory: read into a block of their own, or mapped (for a run
@@ -30,7 +31,15 @@ struct LoadedBytes {
   LoadOutcome outcome = LoadOutcome::Loaded;
   ByteBlock bytes;     // empty unless loaded
   std::string reason;  // as in LoadedLog
+  bool looksBinary = false;
 };
+
+// How much of a file's start is looked at to tell a binary file from a log.
+inline constexpr std::size_t kBinaryProbeBytes = 64 * 1024;
+
+// Whether the first kBinaryProbeBytes of `bytes` hold a NUL byte, which no text log holds:
+// the file is binary, or a log damaged (a crash can leave a run of NULs in one).
+bool LooksBinary(std::string_view bytes);
 
 // Reads the whole file (standard input for "-"), inflating gzip data, which is told by its
 // first bytes, not by the name; std::bad_alloc when it does not fit into memory.

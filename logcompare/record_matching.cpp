@@ -28,22 +28,42 @@ bool Begin(ComparisonRun& run, const LineSource& logA, const LineSource& logB, R
   if (logA.LineCount() < kMinimumLines || logB.LineCount() < kMinimumLines) return false;
   if (run.RunStarted) run.RunStarted();
   result.Clear();
+  if (run.Missing != nullptr) run.Missing->Clear();
   run.MatchCount = 0;
   run.RecordCount = 0;
+  run.MissingCount = 0;
   return true;
 }
 
+namespace {
+
+void AppendBlock(const LineSource& logA, std::size_t i, ResultList& list) {
+  for (std::size_t k = 0; k < 4; ++k) list.AppendLine(logA.LineAt(i + k));
+  list.AppendLine({});
+}
+
+}  // namespace
+
 void WriteBlock(ComparisonRun& run, const LineSource& logA, std::size_t i, ResultList& result) {
-  for (std::size_t k = 0; k < 4; ++k) result.AppendLine(logA.LineAt(i + k));
-  result.AppendLine({});
+  AppendBlock(logA, i, result);
   ++run.MatchCount;
+}
+
+void WriteMissingBlock(ComparisonRun& run, const LineSource& logA, std::size_t i) {
+  if (run.Missing != nullptr) AppendBlock(logA, i, *run.Missing);
+  ++run.MissingCount;
 }
 
 void Finish(ComparisonRun& run, ResultList& result) {
   if (run.RunFinished) run.RunFinished();
+  const std::string records = std::string(kRecordCountPrefix) + std::to_string(run.RecordCount);
   result.AppendLine(kSeparatorLine);
   result.AppendLine(std::string(kMatchCountPrefix) + std::to_string(run.MatchCount));
-  result.AppendLine(std::string(kRecordCountPrefix) + std::to_string(run.RecordCount));
+  result.AppendLine(records);
+  if (run.Missing == nullptr) return;
+  run.Missing->AppendLine(kSeparatorLine);
+  run.Missing->AppendLine(std::string(kMissingCountPrefix) + std::to_string(run.MissingCount));
+  run.Missing->AppendLine(records);
 }
 
 bool PumpAndCheckStop(ComparisonRun& run) {
@@ -102,6 +122,7 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
     std::size_t hits = 0;
     if (!records.IsRecord(i, hits)) continue;
     ++run.RecordCount;
+    if (hits == 0) run_steps::WriteMissingBlock(run, logA, i);
     for (std::size_t hit = 0; hit < hits; ++hit) {
       if (pacer.StepAndCheckStop()) return;
       run_steps::WriteBlock(run, logA, i, result);

@@ -1,7 +1,8 @@
 #pragma once
 // The comparison of two logs: every record line of Log A that stands in Log B together with
 // its next two lines is listed as a block of four Log A lines and an empty line, and the list
-// ends with a separator and two counters.
+// ends with a separator and two counters. The same run can also list the other record lines,
+// those whose three lines stand nowhere in Log B, in blocks of the same shape.
 
 #include <chrono>
 #include <cstddef>
@@ -25,6 +26,9 @@ inline constexpr std::string_view kSeparatorLine = "---------------------------"
 inline constexpr std::string_view kMatchCountPrefix =
     "\xD1\xFA\xE2\xEF\xE0\xE4\xE5\xED\xE8\xFF/Concurrence  ";
 inline constexpr std::string_view kRecordCountPrefix = "\xCE\xF2 \xCE\xE1\xF9\xEE / Of ALL  ";
+// The list of missing records ends with the separator, this prefix and their count, and the
+// record count line as above.
+inline constexpr std::string_view kMissingCountPrefix = "Missing  ";
 
 // The flag, hooks and counters of comparison runs. The caller sets StopRequested from inside
 // PumpEvents to end a run early; a stopped run still writes its summary lines.
@@ -32,6 +36,11 @@ struct ComparisonRun {
   bool StopRequested = false;
   std::size_t MatchCount = 0;   // blocks written
   std::size_t RecordCount = 0;  // record lines of Log A reached, the one under way included
+  std::size_t MissingCount = 0;  // record lines of Log A reached that have no block in Log B
+  // Where the record lines without a block in Log B are listed, each as the block it would
+  // have written, if anywhere. The list is cleared with the result and ends with its own
+  // summary: the separator, the missing count and the record count.
+  ResultList* Missing = nullptr;
   std::function<void()> PumpEvents;
   std::function<void()> RunStarted;   // before the result is cleared
   std::function<void()> RunFinished;  // before the summary lines are written
@@ -52,6 +61,8 @@ namespace run_steps {
 bool Begin(ComparisonRun& run, const LineSource& logA, const LineSource& logB, ResultList& result);
 // Writes A[i] to A[i+3] and an empty line, and counts the block.
 void WriteBlock(ComparisonRun& run, const LineSource& logA, std::size_t i, ResultList& result);
+// Writes the same block into the run's list of missing records, if it has one, and counts it.
+void WriteMissingBlock(ComparisonRun& run, const LineSource& logA, std::size_t i);
 // Raises RunFinished and writes the summary lines.
 void Finish(ComparisonRun& run, ResultList& result);
 // Calls PumpEvents; true when the run must stop.

@@ -436,3 +436,112 @@ TEST(LogcomparePacing, PumpsWithoutStoppingUnlessAsked) {
 
 }  // namespace
 }  // namespace logcompare
+
+namespace logcompare {
+namespace {
+
+// The missing records worked out on their own: every record line whose three lines stand at
+// no place of Log B, in the order of Log A.
+Lines MissingByDefinition(const Lines& a, const Lines& b) {
+  const auto at = [](const Lines& log, std::size_t i) {
+    return i < log.size() ? log[i] : std::string();
+  };
+  Lines blocks;
+  std::size_t missing = 0;
+  std::size_t records = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!IsRecordLine(a[i])) continue;
+    ++records;
+    bool found = false;
+    for (std::size_t j = 0; j < b.size() && !found; ++j) {
+      found = at(a, i) == at(b, j) && at(a, i + 1) == at(b, j + 1) && at(a, i + 2) == at(b, j + 2);
+    }
+    if (found) continue;
+    ++missing;
+    for (std::size_t k = 0; k < 4; ++k) blocks.push_back(at(a, i + k));
+    blocks.emplace_back();
+  }
+  blocks.push_back(std::string(kSeparatorLine));
+  blocks.push_back(std::string(kMissingCountPrefix) + std::to_string(missing));
+  blocks.push_back(RecordLine(records));
+  return blocks;
+}
+
+TEST(LogcompareMissing, WorkedExampleListsTheRecordThatDidNotArrive) {
+  const Lines a = {"start", "TEXT 01", "a", "b", "c", "text 02", "d", "e", "TEXT 03"};
+  const Lines b = {"TEXT 01", "a", "b", "TEXT 02", "d", "e", "TEXT 01", "a", "b", "TEXT 03"};
+  ComparisonRun run;
+  VectorResult found;
+  VectorResult missing;
+  missing.lines = {"old list"};
+  run.Missing = &missing;
+  ASSERT_TRUE(CompareLogs(run, VectorLog(a), VectorLog(b), found));
+  EXPECT_EQ(missing.lines, (Lines{"text 02", "d", "e", "TEXT 03", "", std::string(kSeparatorLine),
+                                  "Missing  1", RecordLine(3)}));
+  EXPECT_EQ(run.MissingCount, 1u);
+  // The found page is the one a run without the list writes.
+  EXPECT_EQ(found.lines, WithSummary({"TEXT 01", "a", "b", "c", "",  //
+                                      "TEXT 01", "a", "b", "c", "",  //
+                                      "TEXT 03", "", "", "", ""},
+                                     3, 3));
+}
+
+TEST(LogcompareMissing, RandomLogsGiveTheListWorkedOutOnItsOwn) {
+  std::mt19937 random(391219);
+  for (int round = 0; round < 3000; ++round) {
+    const Lines a = RandomLog(random);
+    const Lines b = RandomLog(random);
+    ComparisonRun run;
+    VectorResult found;
+    VectorResult missing;
+    run.Missing = &missing;
+    const bool ran = CompareLogs(run, VectorLog(a), VectorLog(b), found);
+    if (!ran) {
+      EXPECT_TRUE(missing.lines.empty());
+      continue;
+    }
+    ASSERT_EQ(missing.lines, MissingByDefinition(a, b)) << "round " << round;
+    EXPECT_EQ(found.lines, RunStoppingAt(&CompareLogs, a, b, 0).lines) << "round " << round;
+  }
+}
+
+// Long logs, read as the batch run reads them, go through the look-ahead in many batches.
+TEST(LogcompareMissing, LongLoadedLogsGiveTheListWorkedOutOnItsOwn) {
+  std::mt19937 random(2026);
+  Lines a;
+  Lines b;
+  for (int k = 0; k < 6000; ++k) {
+    a.push_back(random() % 3 == 0 ? "TEXT " + std::to_string(random() % 1500) : "x");
+    b.push_back(random() % 3 == 0 ? "TEXT " + std::to_string(random() % 1500) : "x");
+  }
+  ComparisonRun run;
+  VectorResult found;
+  VectorResult missing;
+  run.Missing = &missing;
+  ASSERT_TRUE(CompareLogs(run, ForwardLines(ByteBlock(TextOf(a, "\r\n"))),
+                          ForwardLines(ByteBlock(TextOf(b, "\n"))), found));
+  EXPECT_EQ(missing.lines, MissingByDefinition(a, b));
+  EXPECT_EQ(run.MissingCount, (missing.lines.size() - 3) / 5);
+}
+
+TEST(LogcompareMissing, AStoppedRunEndsTheListWithTheCountsSoFar) {
+  const Lines a = {"TEXT 1", "TEXT 2", "TEXT 3", "TEXT 4", "a", "b", "c"};
+  const Lines b = {"x", "x", "x", "x", "x", "x", "x"};
+  ComparisonRun run;
+  run.PumpInterval = std::chrono::nanoseconds::zero();
+  std::size_t pumps = 0;
+  run.PumpEvents = [&] { run.StopRequested = ++pumps == 3; };
+  VectorResult found;
+  VectorResult missing;
+  run.Missing = &missing;
+  ASSERT_TRUE(CompareLogs(run, VectorLog(a), VectorLog(b), found));
+  ASSERT_GE(missing.lines.size(), 3u);
+  EXPECT_EQ(missing.lines[missing.lines.size() - 2],
+            std::string(kMissingCountPrefix) + std::to_string(run.MissingCount));
+  EXPECT_EQ(missing.lines.back(), RecordLine(run.RecordCount));
+  EXPECT_EQ(run.MissingCount, run.RecordCount);
+  EXPECT_LT(run.RecordCount, 4u);
+}
+
+}  // namespace
+}  // namespace logcompare
