@@ -41,6 +41,7 @@ constexpr int kSeparatorWidth = 8;
 const QString kCaptionA = QStringLiteral("Log A");
 const QString kCaptionB = QStringLiteral("Log B");
 const QString kCaptionResult = QStringLiteral("OK");
+const QString kCaptionMissing = QStringLiteral("Missing");
 
 // The keyboard's way to every command; the tooltips name the keys.
 // (Functions, since the standard keys are known only once the application runs.)
@@ -166,9 +167,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Memo2 = makeLogArea(TabSheet2, kCaptionB, QColor(192, 220, 192));
   TabSheet3 = new QWidget;
   Memo3 = makeLogArea(TabSheet3, kCaptionResult, QColor(255, 255, 221));
+  missingSheet_ = new QWidget;
+  missingView_ = makeLogArea(missingSheet_, kCaptionMissing, QColor(255, 228, 225));
   PageControl1->addTab(TabSheet1, kCaptionA);
   PageControl1->addTab(TabSheet2, kCaptionB);
   PageControl1->addTab(TabSheet3, kCaptionResult);
+  PageControl1->addTab(missingSheet_, kCaptionMissing);
   // A click on a tab puts the focus on the tab strip, where a drop loads nothing.
   PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
@@ -179,6 +183,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   nameCommand(BitBtn1, QStringLiteral("Save"), saveKeys());
   BitBtn1->raise();
   TabSheet3->installEventFilter(this);
+  saveMissingButton_ = new QPushButton(missingSheet_);
+  saveMissingButton_->setIcon(window_pictures::floppyDisk());
+  saveMissingButton_->setIconSize(BitBtn1->iconSize());
+  saveMissingButton_->setFixedSize(kSaveButtonSize);
+  nameCommand(saveMissingButton_, QStringLiteral("Save Missing"), saveKeys());
+  missingSheet_->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +200,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
   connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
   connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  connect(saveMissingButton_, &QPushButton::clicked, this,
+          [this] { SaveResultPage(missingView_); });
   connect(ToolButton4, &QToolButton::clicked, this, &TForm1::OpenClick);
   connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::UpdateOpenButton);
   // The keys work from anywhere in the window, whichever page is shown.
@@ -198,9 +210,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
           &TForm1::ToolButton1Click);
   connect(new QShortcut(clearKeys(), this), &QShortcut::activated, this,
           &TForm1::ToolButton2Click);
-  connect(new QShortcut(saveKeys(), this), &QShortcut::activated, this, &TForm1::BitBtn1Click);
+  connect(new QShortcut(saveKeys(), this), &QShortcut::activated, this, &TForm1::SaveShownResult);
   SetTabOrder();
 
+  run_.Missing = &missingView_->store();
   run_.PumpEvents = [this] { PumpEvents(); };
   run_.RunStarted = [this] {
     SetCompareImage(kImageRunning);
@@ -233,10 +246,12 @@ void TForm1::Reset() {
   Memo1->clear();
   Memo2->clear();
   Memo3->clear();
+  missingView_->clear();
   PageControl1->setCurrentWidget(TabSheet1);
   PageControl1->setTabText(0, kCaptionA);
   PageControl1->setTabText(1, kCaptionB);
   PageControl1->setTabText(2, kCaptionResult);
+  PageControl1->setTabText(3, kCaptionMissing);
   Memo1->setFocus();
 }
 
@@ -251,8 +266,9 @@ void TForm1::SetCompareImage(int image) {
 
 // Tab goes the way the eye reads: the tool bar, the page tabs, the page shown, its Save button.
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ToolButton1, ToolButton2, ToolButton4, PageControl1->tabBar(),
-                            Memo1,       Memo2,       Memo3,       BitBtn1};
+  QWidget* const order[] = {ToolButton1, ToolButton2,  ToolButton4,  PageControl1->tabBar(),
+                            Memo1,       Memo2,        Memo3,        BitBtn1,
+                            missingView_, saveMissingButton_};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -285,8 +301,9 @@ void TForm1::SetLogsReadOnly(bool readOnly) {
 }
 
 void TForm1::PumpEvents() {
-  // One catch-up of the result page per pump, however many lines the run appended.
+  // One catch-up of the result pages per pump, however many lines the run appended.
   Memo3->textChanged();
+  missingView_->textChanged();
   QApplication::processEvents();
 }
 
@@ -307,6 +324,8 @@ void TForm1::StartComparison() {
     // dropping it gives the memory back.
     Memo3->store().Clear();
     Memo3->textChanged();
+    missingView_->store().Clear();
+    missingView_->textChanged();
     run_.RunFinished();
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     ran = false;
@@ -316,6 +335,8 @@ void TForm1::StartComparison() {
     return;
   }
   Memo3->textChanged();
+  missingView_->textChanged();
+  missingView_->moveCaretToEnd();
   if (FinishPendingRequests()) return;
   const QWidget* focused = focusWidget();
   const bool focusOnHiddenPage =
@@ -360,6 +381,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::BitBtn1Click() {
+  SaveResultPage(Memo3);
+}
+
+void TForm1::SaveShownResult() {
+  SaveResultPage(PageControl1->currentWidget() == missingSheet_ ? missingView_ : Memo3);
+}
+
+void TForm1::SaveResultPage(const LineTextView* page) {
   platform::SaveRequest request;
   request.caption = QStringLiteral("Save As");
   // The pattern in the last brackets is what lists files: "*", since "*.*" would hide every
@@ -371,7 +400,7 @@ void TForm1::BitBtn1Click() {
   if (!chosen) return;
   logcompare::SaveOutcome outcome = logcompare::SaveOutcome::Saved;
   try {
-    outcome = logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), Memo3->text());
+    outcome = logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), page->text());
   } catch (const std::bad_alloc&) {
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return;
@@ -458,13 +487,17 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TabSheet3 && event->type() == QEvent::Resize) PlaceSaveButton();
+  if ((watched == TabSheet3 || watched == missingSheet_) && event->type() == QEvent::Resize) {
+    PlaceSaveButtons();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::PlaceSaveButton() {
-  // At the top right of the result page, clear of its vertical scroll bar.
+void TForm1::PlaceSaveButtons() {
+  // At the top right of each result page, clear of its vertical scroll bar.
   const int scrollBarWidth = Memo3->verticalScrollBar()->sizeHint().width();
-  BitBtn1->move(TabSheet3->width() - scrollBarWidth - kSaveButtonSize.width() - 4, kSaveButtonTop);
-  BitBtn1->raise();
+  for (auto [button, sheet] : {std::pair{BitBtn1, TabSheet3}, {saveMissingButton_, missingSheet_}}) {
+    button->move(sheet->width() - scrollBarWidth - kSaveButtonSize.width() - 4, kSaveButtonTop);
+    button->raise();
+  }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The window of logcompare: two log pages filled by dropping files, opening them or typing, a
-// result page, Compare (start or stop), Clear and Open on the toolbar, and Save on the result
-// page; every command also has its key.
+// The window of logcompare: two log pages filled by dropping files, opening them or typing,
+// the result page "OK" and the page "Missing" of the records not found, Compare (start or
+// stop), Clear and Open on the toolbar, and Save on each result page; every command also has
+// its key.
 
 #include <QIcon>
 #include <QWidget>
@@ -30,10 +31,12 @@ class TForm1 : public QWidget {
   QToolButton* clearButton() const { return ToolButton2; }
   QToolButton* openButton() const { return ToolButton4; }
   QPushButton* saveButton() const { return BitBtn1; }
+  QPushButton* saveMissingButton() const { return saveMissingButton_; }
   QTabWidget* pages() const { return PageControl1; }
   LineTextView* logA() const { return Memo1; }
   LineTextView* logB() const { return Memo2; }
   LineTextView* result() const { return Memo3; }
+  LineTextView* missing() const { return missingView_; }
   bool isComparing() const { return compareImage_ == kImageRunning; }
 
  protected:
@@ -56,6 +59,9 @@ class TForm1 : public QWidget {
   void ToolButton1Click();
   void ToolButton2Click();
   void BitBtn1Click();
+  // Saves the page shown when it is a result page, else "OK"; the key's way to save.
+  void SaveShownResult();
+  void SaveResultPage(const LineTextView* page);
   void FilesDropped(const QStringList& paths);
   void OpenClick();
 
@@ -69,7 +75,7 @@ class TForm1 : public QWidget {
   FocusedLog focusedLog() const;
   // Replaces the log's text with the file's; false, after the error box, when it cannot.
   bool LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet);
-  void PlaceSaveButton();
+  void PlaceSaveButtons();
   void SetTabOrder();
   LineTextView* ShownLog() const;
   void UpdateOpenButton();
@@ -88,6 +94,9 @@ class TForm1 : public QWidget {
   QWidget* TabSheet3 = nullptr;
   LineTextView* Memo3 = nullptr;
   QPushButton* BitBtn1 = nullptr;
+  QWidget* missingSheet_ = nullptr;
+  LineTextView* missingView_ = nullptr;
+  QPushButton* saveMissingButton_ = nullptr;
 
   logcompare::ComparisonRun run_;
   int compareImage_ = kImageIdle;

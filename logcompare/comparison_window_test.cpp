@@ -137,7 +137,7 @@ TEST_F(LogcompareWindow, StartsEmptyWithLogAInFront) {
   EXPECT_EQ(form_.compareButton()->toolTip(), "Compare (F5)");
   EXPECT_EQ(form_.pages()->currentIndex(), 0);
   EXPECT_EQ(form_.focusWidget(), form_.logA());
-  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {
+  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result(), form_.missing()}) {
     EXPECT_EQ(view->text().LineCount(), 0u);
   }
 }
@@ -321,13 +321,15 @@ TEST_F(LogcompareWindow, ClearResetsPagesCaptionsAndFocus) {
   loadExample();
   form_.compareButton()->click();
   ASSERT_EQ(form_.pages()->currentIndex(), 2);
+  ASSERT_GT(form_.missing()->text().LineCount(), 0u);
   form_.clearButton()->click();
-  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result()}) {
+  for (const LineTextView* view : {form_.logA(), form_.logB(), form_.result(), form_.missing()}) {
     EXPECT_EQ(view->text().LineCount(), 0u);
   }
   EXPECT_EQ(tabText(0), "Log A");
   EXPECT_EQ(tabText(1), "Log B");
   EXPECT_EQ(tabText(2), "OK");
+  EXPECT_EQ(tabText(3), "Missing");
   EXPECT_EQ(form_.pages()->currentIndex(), 0);
   EXPECT_EQ(form_.focusWidget(), form_.logA());
 }
@@ -368,6 +370,40 @@ TEST_F(LogcompareWindow, SaveAddsTxtAndWritesTheResultWithCrLf) {
   EXPECT_NE(expected.find("\xD1\xFA\xE2\xEF\xE0\xE4\xE5\xED\xE8\xFF/Concurrence  3\r\n"),
             std::string::npos);
   EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+// The same run fills the page Missing; OK still comes to the front, and each page's Save,
+// and Ctrl+S on the page shown, writes that page.
+TEST_F(LogcompareWindow, TheMissingPageListsTheRecordsNotFoundAndSavesAsOK) {
+  loadExample();
+  form_.compareButton()->click();
+  const Lines missing = {"text 02", "d", "e", "TEXT 03", "",
+                         std::string(logcompare::kSeparatorLine),
+                         std::string(logcompare::kMissingCountPrefix) + "1",
+                         std::string(logcompare::kRecordCountPrefix) + "3"};
+  EXPECT_EQ(linesOf(form_.missing()), missing);
+  EXPECT_EQ(linesOf(form_.result()), exampleResult());
+  EXPECT_EQ(form_.pages()->currentIndex(), 2);
+  EXPECT_EQ(form_.pages()->tabText(3), "Missing");
+  EXPECT_EQ(form_.saveMissingButton()->accessibleName(), "Save Missing");
+
+  std::string expected;
+  for (const std::string& line : missing) expected += line + "\r\n";
+  const QString byButton = folder_.filePath("missing.txt");
+  const QString byKeys = folder_.filePath("missing-keys.txt");
+  QString next = byButton;
+  platform::setSaveFileNameProvider(
+      [&](const platform::SaveRequest&) { return std::optional<QString>(next); });
+  form_.saveMissingButton()->click();
+  form_.pages()->setCurrentIndex(3);
+  form_.missing()->setFocus();
+  next = byKeys;
+  QTest::keyClick(form_.missing(), Qt::Key_S, Qt::ControlModifier);
+  for (const QString& path : {byButton, byKeys}) {
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(saved.readAll().toStdString(), expected);
+  }
 }
 
 TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
