@@ -439,9 +439,19 @@ bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet
         this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)));
     return false;
   }
+  if (loaded.looksBinary && !AcceptBinaryFile(path)) return false;
   memo->setText(std::move(loaded.text));
   PageControl1->setTabText(PageControl1->indexOf(sheet), captionFor(path));
   return true;
+}
+
+bool TForm1::AcceptBinaryFile(const QString& path) {
+  const QString text =
+      QStringLiteral("%1 looks binary (NUL bytes in its first 64 KiB); it may be a damaged log.\n\n"
+                     "Load it all the same?")
+          .arg(logcompare::ShownFileName(path));
+  // Where nobody can answer, the warning goes to standard error and the file loads.
+  return platform::askToGoOn(this, QCoreApplication::applicationName(), text, true);
 }
 
 void TForm1::OpenFiles(const QStringList& paths) {

@@ -75,6 +75,8 @@ class TForm1 : public QWidget {
   FocusedLog focusedLog() const;
   // Replaces the log's text with the file's; false, after the error box, when it cannot.
   bool LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet);
+  // Asks whether a file that looks binary is to be loaded; true to load it.
+  bool AcceptBinaryFile(const QString& path);
   void PlaceSaveButtons();
   void SetTabOrder();
   LineTextView* ShownLog() const;

@@ -406,6 +406,34 @@ TEST_F(LogcompareWindow, TheMissingPageListsTheRecordsNotFoundAndSavesAsOK) {
   }
 }
 
+// A file with NULs near its start is loaded only once the user agrees; a No keeps the log and
+// its caption, and stops a drop of two files before the comparison.
+TEST_F(LogcompareWindow, ABinaryFileLoadsOnlyAfterAWarning) {
+  loadExample();
+  const QString binary = writeFile("core.bin", QByteArray(kLogB) + QByteArray(3, '\0'));
+  for (const bool yes : {false, true}) {
+    QStringList asked;
+    platform::setQuestionAnswerer([&](const QString& text) {
+      asked << text;
+      return yes;
+    });
+    focusLogA();
+    drop({binary, writeFile("other.log", kLogB)});
+    platform::setQuestionAnswerer({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(binary + " looks binary (NUL bytes")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains("damaged log"));
+    EXPECT_EQ(tabText(0), yes ? "core.bin" : "a.log");
+    EXPECT_EQ(linesOf(form_.logA())[0], yes ? "TEXT 01" : "start");
+    EXPECT_EQ(linesOf(form_.result()).empty(), !yes);
+  }
+  // An ordinary log asks nothing.
+  platform::takeShownMessages();
+  focusLogA();
+  drop({writeFile("plain.log", kLogA)});
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
 TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
   const std::vector<std::pair<QString, std::string>> cases = {
       {folder_.filePath("no/such/folder/result.txt"),

@@ -72,6 +72,35 @@ void showErrorBox(QWidget* parent, std::string_view errorText) {
   showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
 }
 
+namespace {
+
+QuestionAnswerer& questionAnswerer() {
+  static QuestionAnswerer answerer;
+  return answerer;
+}
+
+}  // namespace
+
+void setQuestionAnswerer(QuestionAnswerer answerer) {
+  questionAnswerer() = std::move(answerer);
+}
+
+bool askToGoOn(QWidget* parent, const QString& caption, const QString& text, bool unanswered) {
+  if (keepingShownMessages) {
+    shownMessages().push_back(
+        {MessageKind::Warning, encodeSingleByte(caption), encodeSingleByte(text)});
+  }
+  if (questionAnswerer()) return questionAnswerer()(text);
+  if (qApp == nullptr || isOffscreen()) {
+    writeWithoutWaiting(
+        terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
+    return unanswered;
+  }
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void keepShownMessages(bool keep) {
   keepingShownMessages = keep;
   if (!keep) shownMessages().clear();

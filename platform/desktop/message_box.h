@@ -3,6 +3,7 @@
 // nothing waits for a click: the box is not shown, and its caption and text go to standard error
 // (UTF-8), so a tool run without a display still tells its user what went wrong.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
 // The standard error box of the form-based tools: the error text followed by a full stop,
 // under the application's name.
 void showErrorBox(QWidget* parent, std::string_view errorText);
+
+// A warning that asks whether to go on, with Yes and No buttons (No the default, so a hurried
+// Enter does not go on); true for Yes. It is recorded as a shown warning. Where no box can be
+// shown it goes to standard error and the answer is `unanswered`; a provider set by a test
+// answers instead.
+bool askToGoOn(QWidget* parent, const QString& caption, const QString& text, bool unanswered);
+using QuestionAnswerer = std::function<bool(const QString& text)>;
+// Replaces the box (tests); an empty answerer brings the box back.
+void setQuestionAnswerer(QuestionAnswerer answerer);
 
 // Every message shown since the last call, oldest first, while keeping is on; for tests. A
 // running program keeps none, so a peer that makes a server report errors cannot grow it.
