@@ -1,7 +1,9 @@
 #include "comparison_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QFrame>
 #include <QMimeData>
 #include <QPushButton>
@@ -49,6 +51,7 @@ QKeySequence openKeys() { return QKeySequence(QKeySequence::Open); }
 QKeySequence compareKeys() { return QKeySequence(Qt::Key_F5); }
 QKeySequence clearKeys() { return QKeySequence(Qt::CTRL | Qt::Key_L); }
 QKeySequence saveKeys() { return QKeySequence(QKeySequence::Save); }
+QKeySequence viewKeys() { return QKeySequence(Qt::ALT | Qt::Key_V); }
 
 QString withKeys(const QString& command, const QKeySequence& keys) {
   return QStringLiteral("%1 (%2)").arg(command, keys.toString(QKeySequence::NativeText));
@@ -151,11 +154,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ToolButton4->setAutoRaise(true);
   ToolButton4->setFixedSize(kToolButtonSize);
   nameCommand(ToolButton4, QStringLiteral("Open"), openKeys());
+  auto* viewSeparator = new QWidget(ToolBar1);
+  viewSeparator->setFixedWidth(kSeparatorWidth);
+  viewButton_ = new QToolButton(ToolBar1);
+  viewButton_->setText(QStringLiteral("View"));
+  viewButton_->setAutoRaise(true);
+  viewButton_->setFixedHeight(kToolButtonSize.height());
+  viewButton_->setPopupMode(QToolButton::InstantPopup);
+  nameCommand(viewButton_, QStringLiteral("View"), viewKeys());
   ToolBar1->addWidget(ToolButton1);
   ToolBar1->addWidget(ToolButton3);
   ToolBar1->addWidget(ToolButton2);
   ToolBar1->addWidget(openSeparator);
   ToolBar1->addWidget(ToolButton4);
+  ToolBar1->addWidget(viewSeparator);
+  ToolBar1->addWidget(viewButton_);
   auto* toolBarEdge = new QFrame(this);
   toolBarEdge->setFrameShape(QFrame::HLine);
   toolBarEdge->setFrameShadow(QFrame::Sunken);
@@ -211,6 +224,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(new QShortcut(clearKeys(), this), &QShortcut::activated, this,
           &TForm1::ToolButton2Click);
   connect(new QShortcut(saveKeys(), this), &QShortcut::activated, this, &TForm1::SaveShownResult);
+  connect(new QShortcut(viewKeys(), this), &QShortcut::activated, viewButton_,
+          &QToolButton::showMenu);
+  BuildViewMenu();
   SetTabOrder();
 
   run_.Missing = &missingView_->store();
@@ -266,10 +282,39 @@ void TForm1::SetCompareImage(int image) {
 
 // Tab goes the way the eye reads: the tool bar, the page tabs, the page shown, its Save button.
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ToolButton1, ToolButton2,  ToolButton4,  PageControl1->tabBar(),
+  QWidget* const order[] = {ToolButton1, ToolButton2,  ToolButton4,  viewButton_, PageControl1->tabBar(),
                             Memo1,       Memo2,        Memo3,        BitBtn1,
                             missingView_, saveMissingButton_};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+std::array<LineTextView*, 4> TForm1::AllViews() const {
+  return {Memo1, Memo2, Memo3, missingView_};
+}
+
+// The View menu: how the pages show text, remembered between runs.
+void TForm1::BuildViewMenu() {
+  view_ = logcompare::LoadViewSettings();
+  viewMenu_ = new QMenu(QStringLiteral("View"), this);
+  QMenu* encodings = viewMenu_->addMenu(QStringLiteral("&Encoding of lines not in UTF-8"));
+  auto* group = new QActionGroup(encodings);
+  for (const logcompare::CodePageInfo& info : logcompare::kCodePages) {
+    QAction* action = encodings->addAction(QString::fromLatin1(info.title));
+    action->setCheckable(true);
+    action->setChecked(info.page == view_.codePage);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, page = info.page] {
+      SetCodePage(page);
+      logcompare::SaveViewSettings(view_);
+    });
+  }
+  viewButton_->setMenu(viewMenu_);
+  SetCodePage(view_.codePage);
+}
+
+void TForm1::SetCodePage(logcompare::CodePage page) {
+  view_.codePage = page;
+  for (LineTextView* view : AllViews()) view->setCodePage(page);
 }
 
 LineTextView* TForm1::ShownLog() const {

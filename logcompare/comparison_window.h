@@ -10,7 +10,10 @@
 
 #include "line_text_view.h"
 #include "record_matching.h"
+#include "view_settings.h"
 
+class QAction;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
@@ -30,6 +33,8 @@ class TForm1 : public QWidget {
   QToolButton* compareButton() const { return ToolButton1; }
   QToolButton* clearButton() const { return ToolButton2; }
   QToolButton* openButton() const { return ToolButton4; }
+  QToolButton* viewButton() const { return viewButton_; }
+  QMenu* viewMenu() const { return viewMenu_; }
   QPushButton* saveButton() const { return BitBtn1; }
   QPushButton* saveMissingButton() const { return saveMissingButton_; }
   QTabWidget* pages() const { return PageControl1; }
@@ -81,6 +86,10 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   LineTextView* ShownLog() const;
   void UpdateOpenButton();
+  void BuildViewMenu();
+  void SetCodePage(logcompare::CodePage page);
+  // The four pages' text views, in their order.
+  std::array<LineTextView*, 4> AllViews() const;
 
   QToolBar* ToolBar1 = nullptr;
   QToolButton* ToolButton1 = nullptr;
@@ -99,6 +108,9 @@ class TForm1 : public QWidget {
   QWidget* missingSheet_ = nullptr;
   LineTextView* missingView_ = nullptr;
   QPushButton* saveMissingButton_ = nullptr;
+  QToolButton* viewButton_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  logcompare::ViewSettings view_;
 
   logcompare::ComparisonRun run_;
   int compareImage_ = kImageIdle;

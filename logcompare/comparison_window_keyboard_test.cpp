@@ -110,8 +110,8 @@ TEST_F(LogcompareKeyboard, TabReachesEveryCommandAndClicksLeaveTheFocusInTheLog)
   EXPECT_EQ(QApplication::focusWidget(), form_.logA()) << "a click keeps the log's focus";
 
   form_.compareButton()->setFocus(Qt::TabFocusReason);
-  const QWidget* expected[] = {form_.compareButton(), form_.clearButton(), form_.openButton(),
-                               form_.pages()->tabBar(), form_.logA()};
+  const QWidget* expected[] = {form_.compareButton(),   form_.clearButton(), form_.openButton(),
+                               form_.viewButton(),      form_.pages()->tabBar(), form_.logA()};
   for (const QWidget* widget : expected) {
     EXPECT_EQ(QApplication::focusWidget(), widget);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -131,6 +131,8 @@ TEST_F(LogcompareKeyboard, EveryControlIsNamedForWhatItDoes) {
   EXPECT_EQ(name(form_.clearButton()), "Clear");
   EXPECT_EQ(name(form_.openButton()), "Open");
   EXPECT_EQ(name(form_.saveButton()), "Save");
+  EXPECT_EQ(name(form_.viewButton()), "View");
+  EXPECT_EQ(name(form_.missing()), "Missing");
   EXPECT_EQ(name(form_.logA()), "Log A");
   EXPECT_EQ(name(form_.logB()), "Log B");
   EXPECT_EQ(name(form_.result()), "OK");

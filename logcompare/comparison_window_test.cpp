@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QDir>
 #include <QDropEvent>
@@ -555,6 +557,31 @@ TEST_F(LogcompareWindow, TypedLogsAreCompared) {
   const Lines result = linesOf(form_.result());
   ASSERT_EQ(result.size(), 8u);
   EXPECT_EQ((Lines(result.begin(), result.begin() + 5)), (Lines{"TEXT 9", "p", "q", "r", ""}));
+}
+
+// The View menu's encoding is every page's, and the next window starts with it.
+TEST_F(LogcompareWindow, TheEncodingChosenInTheViewMenuIsShownAndRemembered) {
+  const auto chooseEncoding = [&](const QString& title) {
+    for (QAction* menu : form_.viewMenu()->actions()) {
+      if (menu->menu() == nullptr) continue;
+      for (QAction* action : menu->menu()->actions()) {
+        if (action->text() == title) action->trigger();
+      }
+    }
+  };
+  focusLogA();
+  drop({writeFile("western.log", "TEXT \xC4rger\n")});
+  EXPECT_EQ(form_.logA()->accessibleLineText(0), QString::fromUtf16(u"TEXT \u0414rger"));
+  chooseEncoding("Windows-1252 (Western)");
+  EXPECT_EQ(form_.logA()->accessibleLineText(0), QString::fromUtf16(u"TEXT \u00C4rger"));
+  EXPECT_EQ(linesOf(form_.logA())[0], "TEXT \xC4rger");  // the bytes stay as loaded
+  {
+    TForm1 next;
+    EXPECT_EQ(next.missing()->codePage(), logcompare::CodePage::Windows1252);
+  }
+  chooseEncoding("Windows-1251 (Cyrillic)");
+  TForm1 after;
+  EXPECT_EQ(after.result()->codePage(), logcompare::CodePage::Windows1251);
 }
 
 TEST_F(LogcompareWindow, Screenshot) {

@@ -12,6 +12,7 @@
 
 #include "line_encoding.h"
 #include "message_box.h"
+#include "shown_code_page.h"
 #include "single_byte_codec.h"
 
 namespace {
@@ -19,11 +20,14 @@ namespace {
 constexpr std::size_t kTabStop = 8;
 constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
 
-// A row as it is shown: UTF-8 or Windows-1251 (line_encoding.h), a character to a cell,
-// tabs to the next stop.
+// A row as it is shown: UTF-8 or the chosen single-byte code page (line_encoding.h), a
+// character to a cell, tabs to the next stop. Every code page gives one character, and one
+// UTF-16 unit, per byte, so columns and offsets do not depend on the page.
 class ShownRow {
  public:
-  explicit ShownRow(std::string_view bytes) : bytes_(bytes), utf8_(logcompare::IsUtf8Row(bytes)) {}
+  explicit ShownRow(std::string_view bytes,
+                    logcompare::CodePage page = logcompare::CodePage::Windows1251)
+      : bytes_(bytes), utf8_(logcompare::IsUtf8Row(bytes)), page_(page) {}
 
   std::size_t size() const { return bytes_.size(); }
   std::size_t next(std::size_t at) const {
@@ -90,16 +94,17 @@ class ShownRow {
   }
   QString decode(std::string_view piece) const {
     if (utf8_) return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-    return platform::decodeSingleByte(piece);
+    return logcompare::DecodeBytes(page_, piece);
   }
 
   std::string_view bytes_;
   bool utf8_;
+  logcompare::CodePage page_;
 };
 
 // The text of a whole row as it is shown.
-QString shownText(std::string_view row) {
-  return ShownRow(row).text(0, row.size());
+QString shownText(std::string_view row, logcompare::CodePage page) {
+  return ShownRow(row, page).text(0, row.size());
 }
 
 // Display columns of `row` counting every byte as a cell: never fewer than ShownRow::column,
@@ -111,12 +116,14 @@ std::size_t byteColumns(std::string_view row) {
   return column;
 }
 
-// The first character of `text` that has no Windows-1251 byte, else its first character
+// The first character of `text` that has no byte in the code page, else its first character
 // beyond ASCII: the one to name when a paste is refused.
-char32_t characterToName(const QString& text) {
+char32_t characterToName(const QString& text, logcompare::CodePage page) {
   const QList<uint> codes = text.toUcs4();
   for (uint code : codes) {
-    if (code > 0xFFFF || !platform::isEncodable(QChar(static_cast<char16_t>(code)))) return code;
+    if (code > 0xFFFF || !logcompare::EncodeChar(page, QChar(static_cast<char16_t>(code)))) {
+      return code;
+    }
   }
   for (uint code : codes) {
     if (code >= 0x80) return code;
@@ -359,7 +366,7 @@ QString LineTextView::shownBetween(Position from, Position to) const {
     const std::string_view bytes = store_.Row(row);
     const std::size_t begin = row == from.row ? from.column : 0;
     const std::size_t end = row == to.row ? to.column : bytes.size();
-    text += ShownRow(bytes).text(begin, end);
+    text += ShownRow(bytes, codePage_).text(begin, end);
     if (row != to.row) text += u'\n';
   }
   return text;
@@ -376,17 +383,17 @@ bool LineTextView::insertText(const QString& typed) {
   // What the user must see afterwards: the rows around the selection as they were shown,
   // with the typed text in between.
   std::vector<QString> expected = splitAtBreaks<QString>(typed);
-  expected.front().prepend(ShownRow(fromRow).text(0, from.column));
-  expected.back().append(ShownRow(toRow).text(to.column, toRow.size()));
+  expected.front().prepend(ShownRow(fromRow, codePage_).text(0, from.column));
+  expected.back().append(ShownRow(toRow, codePage_).text(to.column, toRow.size()));
 
-  // The line keeps its encoding; a line of ASCII alone takes Windows-1251 where that can hold
-  // the text, and UTF-8 where it cannot.
+  // The line keeps its encoding; a line of ASCII alone takes the code page shown where that
+  // can hold the text, and UTF-8 where it cannot.
   const std::string around = prefix + suffix;
   const bool utf8Line = logcompare::IsUtf8Row(around);
   const bool singleByteLine = !utf8Line && logcompare::HasHighByte(around);
   std::vector<std::string> candidates;
-  if (!utf8Line && !platform::firstUnencodable(typed)) {
-    candidates.push_back(platform::encodeSingleByte(typed));
+  if (!utf8Line && !logcompare::FirstUnencodable(codePage_, typed)) {
+    candidates.push_back(logcompare::EncodeText(codePage_, typed));
   }
   if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
 
@@ -396,7 +403,7 @@ bool LineTextView::insertText(const QString& typed) {
     rows.back().append(suffix);
     bool shownAsTyped = rows.size() == expected.size();
     for (std::size_t k = 0; shownAsTyped && k < rows.size(); ++k) {
-      shownAsTyped = shownText(rows[k]) == expected[k];
+      shownAsTyped = shownText(rows[k], codePage_) == expected[k];
     }
     if (shownAsTyped) {
       replaceSelection(bytes);
@@ -510,7 +517,7 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
     const QString pasted = QGuiApplication::clipboard()->text();
     if (!insertText(pasted)) {
       char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characterToName(pasted)));
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characterToName(pasted, codePage_)));
       platform::showMessage(this, platform::MessageKind::Warning,
                             platform::encodeSingleByte(QCoreApplication::applicationName()),
                             std::string("Not pasted: the character ") + name +
@@ -598,6 +605,12 @@ void LineTextView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
+void LineTextView::setCodePage(logcompare::CodePage page) {
+  if (page == codePage_) return;
+  codePage_ = page;
+  viewport()->update();
+}
+
 void LineTextView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
@@ -619,7 +632,7 @@ void LineTextView::paintEvent(QPaintEvent*) {
   const std::size_t first = firstVisibleRow();
   const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 1;
   for (std::size_t row = first; row < store_.RowCount() && row < first + rows; ++row) {
-    const ShownRow bytes(store_.Row(row));
+    const ShownRow bytes(store_.Row(row), codePage_);
     const int top = static_cast<int>(row - first) * height;
     const QString shown = bytes.slice(firstColumn, lastColumn);
     painter.setPen(palette().color(QPalette::Text));
@@ -719,7 +732,7 @@ int LineTextView::accessibleLineCount() const {
 }
 
 QString LineTextView::accessibleLineText(int line) const {
-  return shownText(store_.Row(static_cast<std::size_t>(line)));
+  return shownText(store_.Row(static_cast<std::size_t>(line)), codePage_);
 }
 
 qint64 LineTextView::accessibleLineLength(int line) const {

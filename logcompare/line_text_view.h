@@ -1,7 +1,7 @@
 #pragma once
 // An editable plain-text area over a LineStore: it paints only the rows in view, straight from
 // the stored bytes, so a log of a million lines loads and scrolls at once. Each row is shown
-// as UTF-8 or as Windows-1251 by its own bytes (line_encoding.h), a character to a cell; there
+// as UTF-8 or in the chosen code page by its own bytes (line_encoding.h), a character to a cell; there
 // is no wrapping, and tabs stop every eight columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
 // and paste, unless the area is read-only.
 //
@@ -23,6 +23,7 @@
 
 #include "accessible_text_view.h"
 #include "line_store.h"
+#include "shown_code_page.h"
 
 class LineTextView : public QAbstractScrollArea, public platform::AccessibleTextSource {
   Q_OBJECT
@@ -45,6 +46,11 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   // textChanged() afterwards, once per batch, so the view catches up.
   logcompare::LineStore& store() { return store_; }
   void textChanged();
+
+  // The code page of rows that are not UTF-8; Windows-1251 unless chosen. Only what is shown
+  // (and how typed text is stored) depends on it.
+  logcompare::CodePage codePage() const { return codePage_; }
+  void setCodePage(logcompare::CodePage page);
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
@@ -128,6 +134,7 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   std::size_t widestRow_ = 0;            // in display columns
   std::size_t measuredRows_ = 1;
   bool readOnly_ = false;
+  logcompare::CodePage codePage_ = logcompare::CodePage::Windows1251;
   // blockStarts_[b]: the offset of row b * kBlockRows; right for b <= summedBlocks_.
   static constexpr std::size_t kBlockRows = 256;
   mutable std::vector<std::uint64_t> blockStarts_{0};

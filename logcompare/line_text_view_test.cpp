@@ -317,6 +317,26 @@ TEST_F(LogcompareTextView, AReaderReadsTheRowsAsShown) {
   }
 }
 
+// The code page changes what the rows that are not UTF-8 show, to the eye, the reader and a
+// copy, and what typing stores in them; never the bytes already there.
+TEST_F(LogcompareTextView, TheChosenCodePageShowsSingleByteRowsAndStoresTypedText) {
+  load("TEXT \xC4rger\n\xD0\x96 utf-8\n");
+  view_.setCodePage(logcompare::CodePage::Windows1252);
+  EXPECT_EQ(view_.accessibleLineText(0), QString::fromUtf16(u"TEXT \u00C4rger"));
+  EXPECT_EQ(view_.accessibleLineText(1), QString::fromUtf16(u"\u0416 utf-8"));
+  view_.setCaret({0, 0});
+  view_.setCaret({0, 6}, true);
+  EXPECT_EQ(view_.selectedText(), QString::fromUtf16(u"TEXT \u00C4"));
+  view_.setCaret({0, 10});
+  typeUnicode(QString::fromUtf16(u"\u00E9"));  // an e with an acute accent, in Windows-1252
+  EXPECT_EQ(rowsOf(view_)[0], "TEXT \xC4rger\xE9");
+  view_.setCodePage(logcompare::CodePage::Windows1251);
+  EXPECT_EQ(view_.accessibleLineText(0), QString::fromUtf16(u"TEXT \u0414rger\u0439"));
+  view_.setCodePage(logcompare::CodePage::Latin1);
+  typeUnicode(QString::fromUtf16(u"\u20AC"));  // the euro sign has no Latin-1 byte
+  EXPECT_EQ(rowsOf(view_)[0], "TEXT \xC4rger\xE9");
+}
+
 TEST_F(LogcompareTextView, AReaderFollowsAndMovesTheCaretAndSelection) {
   load("abc\n\xD0\x96\xD0\xB8z");
   QAccessibleTextInterface* text = readerText();
