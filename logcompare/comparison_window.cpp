@@ -19,6 +19,7 @@
 #include <new>
 
 #include "file_name.h"
+#include "find_bar.h"
 #include "log_file.h"
 #include "result_file.h"
 #include "fixed_colours.h"
@@ -52,6 +53,7 @@ QKeySequence compareKeys() { return QKeySequence(Qt::Key_F5); }
 QKeySequence clearKeys() { return QKeySequence(Qt::CTRL | Qt::Key_L); }
 QKeySequence saveKeys() { return QKeySequence(QKeySequence::Save); }
 QKeySequence viewKeys() { return QKeySequence(Qt::ALT | Qt::Key_V); }
+QKeySequence lineNumberKeys() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L); }
 
 QString withKeys(const QString& command, const QKeySequence& keys) {
   return QStringLiteral("%1 (%2)").arg(command, keys.toString(QKeySequence::NativeText));
@@ -209,6 +211,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   layout->addWidget(ToolBar1);
   layout->addWidget(toolBarEdge);
   layout->addWidget(PageControl1, 1);
+  findBar_ = new FindBar([this] { return ShownView(); }, this);
+  layout->addWidget(findBar_);
 
   connect(ToolButton1, &QToolButton::clicked, this, &TForm1::ToolButton1Click);
   connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
@@ -308,8 +312,52 @@ void TForm1::BuildViewMenu() {
       logcompare::SaveViewSettings(view_);
     });
   }
+  viewMenu_->addSeparator();
+  lineNumbersAction_ = viewMenu_->addAction(QStringLiteral("&Line numbers"));
+  lineNumbersAction_->setCheckable(true);
+  lineNumbersAction_->setChecked(view_.lineNumbers);
+  lineNumbersAction_->setShortcut(lineNumberKeys());
+  connect(lineNumbersAction_, &QAction::toggled, this, [this](bool shown) {
+    SetLineNumbersShown(shown);
+    logcompare::SaveViewSettings(view_);
+  });
+  viewMenu_->addSeparator();
+  // The search commands work on the page shown, whichever it is.
+  const auto addCommand = [this](const QString& text, const QKeySequence& keys, auto slot) {
+    QAction* action = viewMenu_->addAction(text);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QAction* commands[] = {
+      lineNumbersAction_,
+      addCommand(QStringLiteral("&Find..."), QKeySequence(QKeySequence::Find),
+                 [this] { findBar_->openToFind(); }),
+      addCommand(QStringLiteral("Find &next"), QKeySequence(Qt::Key_F3),
+                 [this] { findBar_->findNext(true); }),
+      addCommand(QStringLiteral("Find &previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                 [this] { findBar_->findNext(false); }),
+      addCommand(QStringLiteral("&Go to line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+                 [this] { findBar_->openToGoToLine(); }),
+  };
+  // Their keys work with the menu closed.
+  for (QAction* action : commands) addAction(action);
   viewButton_->setMenu(viewMenu_);
   SetCodePage(view_.codePage);
+  SetLineNumbersShown(view_.lineNumbers);
+}
+
+void TForm1::SetLineNumbersShown(bool shown) {
+  view_.lineNumbers = shown;
+  for (LineTextView* view : AllViews()) view->setLineNumbersShown(shown);
+}
+
+LineTextView* TForm1::ShownView() const {
+  QWidget* page = PageControl1->currentWidget();
+  if (page == TabSheet1) return Memo1;
+  if (page == TabSheet2) return Memo2;
+  if (page == TabSheet3) return Memo3;
+  return missingView_;
 }
 
 void TForm1::SetCodePage(logcompare::CodePage page) {

@@ -12,6 +12,7 @@
 #include "record_matching.h"
 #include "view_settings.h"
 
+class FindBar;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -35,6 +36,7 @@ class TForm1 : public QWidget {
   QToolButton* openButton() const { return ToolButton4; }
   QToolButton* viewButton() const { return viewButton_; }
   QMenu* viewMenu() const { return viewMenu_; }
+  FindBar* findBar() const { return findBar_; }
   QPushButton* saveButton() const { return BitBtn1; }
   QPushButton* saveMissingButton() const { return saveMissingButton_; }
   QTabWidget* pages() const { return PageControl1; }
@@ -88,6 +90,9 @@ class TForm1 : public QWidget {
   void UpdateOpenButton();
   void BuildViewMenu();
   void SetCodePage(logcompare::CodePage page);
+  void SetLineNumbersShown(bool shown);
+  // The text view of the page shown.
+  LineTextView* ShownView() const;
   // The four pages' text views, in their order.
   std::array<LineTextView*, 4> AllViews() const;
 
@@ -110,6 +115,8 @@ class TForm1 : public QWidget {
   QPushButton* saveMissingButton_ = nullptr;
   QToolButton* viewButton_ = nullptr;
   QMenu* viewMenu_ = nullptr;
+  QAction* lineNumbersAction_ = nullptr;
+  FindBar* findBar_ = nullptr;
   logcompare::ViewSettings view_;
 
   logcompare::ComparisonRun run_;

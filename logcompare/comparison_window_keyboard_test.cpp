@@ -12,8 +12,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+
 #include "access_checks.h"
 #include "comparison_window.h"
+#include "find_bar.h"
 #include "message_box.h"
 #include "open_dialog.h"
 #include "save_dialog.h"
@@ -120,6 +124,110 @@ TEST_F(LogcompareKeyboard, TabReachesEveryCommandAndClicksLeaveTheFocusInTheLog)
   form_.result()->setFocus();
   QTest::keyClick(form_.result(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), form_.saveButton());
+}
+
+// Ctrl+F, then typing and Enter, F3 and Shift+F3: each match is selected in turn, past the end
+// from the other end; Escape closes the bar and gives the focus back to the page.
+TEST_F(LogcompareKeyboard, FindGoesFromMatchToMatchAndAroundByKeys) {
+  form_.logA()->setText(logcompare::LineStore::FromBytes("one text\nTEXT two\nnone\nthree Text\n"));
+  form_.logA()->setFocus();
+  FindBar* bar = form_.findBar();
+  const auto selected = [&] {
+    const auto* view = form_.logA();
+    return std::pair{view->selectionAnchor().row, view->caret().column - view->selectionAnchor().column};
+  };
+  press(QKeySequence::Find);
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), bar->field());
+  QTest::keyClicks(bar->field(), "text");
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  EXPECT_EQ(selected(), std::pair(std::size_t{0}, std::size_t{4}));
+  EXPECT_EQ(bar->status(), "Line 1");
+  press(QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(form_.logA()->caret().row, 1u);
+  press(QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(form_.logA()->caret().row, 3u);
+  press(QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(form_.logA()->caret().row, 0u);
+  EXPECT_EQ(bar->status(), "Line 1, from the other end");
+  press(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  EXPECT_EQ(form_.logA()->caret().row, 3u);
+
+  QTest::keyClick(bar->matchCase(), Qt::Key_Space);  // case now matters
+  ASSERT_TRUE(bar->matchCase()->isChecked());
+  bar->field()->setFocus();
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  EXPECT_EQ(form_.logA()->caret().row, 0u);
+  EXPECT_EQ(bar->status(), "Line 1, from the other end");
+  bar->field()->selectAll();
+  QTest::keyClicks(bar->field(), "absent");
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  EXPECT_EQ(bar->status(), "No match");
+  EXPECT_EQ(form_.logA()->caret().row, 0u);
+
+  QTest::keyClick(bar->field(), Qt::Key_Escape);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), form_.logA());
+}
+
+// Ctrl+G takes a line number; one beyond the page says so and goes nowhere.
+TEST_F(LogcompareKeyboard, GoToLineMovesTheCaretToTheLine) {
+  form_.logB()->setText(logcompare::LineStore::FromBytes("a\nb\nc\nd\n"));
+  form_.pages()->setCurrentIndex(1);
+  form_.logB()->setFocus();
+  FindBar* bar = form_.findBar();
+  press(QKeySequence(Qt::CTRL | Qt::Key_G));
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->field()->accessibleName(), "Go to line");
+  QTest::keyClicks(bar->field(), "9");
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  EXPECT_TRUE(bar->status().startsWith("No line 9")) << bar->status().toStdString();
+  EXPECT_TRUE(bar->isVisible());
+  bar->field()->selectAll();
+  QTest::keyClicks(bar->field(), "3");
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(form_.logB()->caret().row, 2u);
+  EXPECT_EQ(QApplication::focusWidget(), form_.logB());
+}
+
+// A search of a page of ten million lines goes between the window's events: Escape stops it,
+// and F3 then finds the match on the last line.
+TEST_F(LogcompareKeyboard, ASearchOfALongPageCanBeStopped) {
+  constexpr std::size_t kRows = 10'000'000;
+  std::string bytes;
+  bytes.reserve(kRows * 2 + 8);
+  for (std::size_t i = 1; i < kRows; ++i) bytes += "x\n";
+  bytes += "needle";
+  form_.logA()->setText(logcompare::LineStore::FromBytes(std::move(bytes)));
+  form_.logA()->setFocus();
+  FindBar* bar = form_.findBar();
+  press(QKeySequence::Find);
+  QTest::keyClicks(bar->field(), "needle");
+  QTest::keyClick(bar->field(), Qt::Key_Return);
+  ASSERT_TRUE(bar->isSearching());
+  EXPECT_TRUE(bar->status().startsWith("Searching")) << bar->status().toStdString();
+  QTest::keyClick(bar->field(), Qt::Key_Escape);
+  EXPECT_FALSE(bar->isSearching());
+  EXPECT_EQ(bar->status(), "Stopped");
+  EXPECT_TRUE(bar->isVisible());
+  press(QKeySequence(Qt::Key_F3));
+  while (bar->isSearching()) QApplication::processEvents();
+  EXPECT_EQ(form_.logA()->caret().row, kRows - 1);
+  EXPECT_EQ(bar->status(), QStringLiteral("Line %1").arg(kRows));
+}
+
+TEST_F(LogcompareKeyboard, LineNumbersAreToggledByKeysAndRemembered) {
+  ASSERT_FALSE(form_.logA()->lineNumbersShown());
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  EXPECT_TRUE(form_.logA()->lineNumbersShown());
+  EXPECT_TRUE(form_.missing()->lineNumbersShown());
+  {
+    TForm1 next;
+    EXPECT_TRUE(next.result()->lineNumbersShown());
+  }
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  EXPECT_FALSE(form_.logB()->lineNumbersShown());
 }
 
 TEST_F(LogcompareKeyboard, EveryControlIsNamedForWhatItDoes) {

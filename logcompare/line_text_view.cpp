@@ -257,7 +257,7 @@ void LineTextView::updateScrollBars() {
       0, static_cast<int>(std::clamp<long long>(rows - visible, 0, INT_MAX)));
   verticalScrollBar()->setPageStep(visible);
   verticalScrollBar()->setSingleStep(1);
-  const long long width = static_cast<long long>(widestRow_ + 1) * cellWidth() + kLeftMargin;
+  const long long width = static_cast<long long>(widestRow_ + 1) * cellWidth() + leftMargin();
   horizontalScrollBar()->setRange(
       0, static_cast<int>(std::clamp<long long>(width - viewport()->width(), 0, INT_MAX)));
   horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
@@ -297,7 +297,7 @@ void LineTextView::ensureCaretVisible() {
   QScrollBar* horizontal = horizontalScrollBar();
   const long long x =
       static_cast<long long>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cellWidth();
-  const int width = viewport()->width();
+  const int width = viewport()->width() - leftMargin() + kLeftMargin;
   if (x < horizontal->value()) horizontal->setValue(static_cast<int>(x));
   if (x + cellWidth() > horizontal->value() + width) {
     horizontal->setValue(static_cast<int>(x + cellWidth() - width));
@@ -313,7 +313,7 @@ LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
   Position position;
   position.row = static_cast<std::size_t>(
       std::clamp<long long>(row, 0, static_cast<long long>(store_.RowCount()) - 1));
-  const int x = std::max(0, point.x() - kLeftMargin + horizontalScrollBar()->value());
+  const int x = std::max(0, point.x() - leftMargin() + horizontalScrollBar()->value());
   const auto column = static_cast<std::size_t>((x + cellWidth() / 2) / cellWidth());
   position.column =
       ShownRow(store_.Row(position.row)).byteAtColumn(column);
@@ -618,7 +618,7 @@ void LineTextView::paintEvent(QPaintEvent*) {
 
   const int height = rowHeight();
   const int cell = cellWidth();
-  const int xOffset = horizontalScrollBar()->value() - kLeftMargin;
+  const int xOffset = horizontalScrollBar()->value() - leftMargin();
   const auto firstColumn = static_cast<std::size_t>(std::max(0, xOffset) / cell);
   const auto lastColumn = firstColumn + static_cast<std::size_t>(viewport()->width() / cell) + 2;
   const int textLeft = static_cast<int>(firstColumn) * cell - xOffset;
@@ -656,7 +656,45 @@ void LineTextView::paintEvent(QPaintEvent*) {
     const int x =
         static_cast<int>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cell - xOffset;
     const int top = static_cast<int>(caret_.row - first) * height;
-    painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
+    if (x >= leftMargin() - kLeftMargin) {
+      painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
+    }
+  }
+  if (lineNumbers_) paintLineNumbers(painter, first, rows);
+}
+
+int LineTextView::leftMargin() const {
+  if (!lineNumbers_) return kLeftMargin;
+  return kLeftMargin + static_cast<int>(numberDigits() + 1) * cellWidth();
+}
+
+std::size_t LineTextView::numberDigits() const {
+  return std::to_string(store_.RowCount()).size();
+}
+
+void LineTextView::setLineNumbersShown(bool shown) {
+  if (shown == lineNumbers_) return;
+  lineNumbers_ = shown;
+  updateScrollBars();
+  ensureCaretVisible();
+  viewport()->update();
+}
+
+// Numbers from 1, right-aligned in a margin over which the text scrolls away; they are not
+// part of the text, so a reader, a copy and a search do not see them.
+void LineTextView::paintLineNumbers(QPainter& painter, std::size_t first, std::size_t rows) {
+  const int width = leftMargin() - kLeftMargin;
+  const QPalette& colours = palette();
+  painter.fillRect(QRect(0, 0, width, viewport()->height()), colours.color(QPalette::Button));
+  painter.setPen(colours.color(QPalette::ButtonText));
+  const int height = rowHeight();
+  const int cell = cellWidth();
+  const int ascent = fontMetrics().ascent();
+  for (std::size_t row = first; row < store_.RowCount() && row < first + rows; ++row) {
+    const QString number = QString::number(row + 1);
+    const int top = static_cast<int>(row - first) * height;
+    painter.drawText(width - cell / 2 - static_cast<int>(number.size()) * cell, top + ascent,
+                     number);
   }
 }
 

@@ -25,6 +25,8 @@
 #include "line_store.h"
 #include "shown_code_page.h"
 
+class QPainter;
+
 class LineTextView : public QAbstractScrollArea, public platform::AccessibleTextSource {
   Q_OBJECT
 
@@ -51,6 +53,10 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   // (and how typed text is stored) depends on it.
   logcompare::CodePage codePage() const { return codePage_; }
   void setCodePage(logcompare::CodePage page);
+
+  // A margin of row numbers, from 1, beside the text.
+  bool lineNumbersShown() const { return lineNumbers_; }
+  void setLineNumbersShown(bool shown);
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
@@ -101,6 +107,10 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
 
  private:
   int rowHeight() const;
+  // Pixels from the area's left edge to the first column: the numbers' margin, if shown.
+  int leftMargin() const;
+  std::size_t numberDigits() const;
+  void paintLineNumbers(QPainter& painter, std::size_t first, std::size_t rows);
   int cellWidth() const;
   int fullyVisibleRows() const;
   Position clamped(Position position) const;
@@ -135,6 +145,7 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   std::size_t measuredRows_ = 1;
   bool readOnly_ = false;
   logcompare::CodePage codePage_ = logcompare::CodePage::Windows1251;
+  bool lineNumbers_ = false;
   // blockStarts_[b]: the offset of row b * kBlockRows; right for b <= summedBlocks_.
   static constexpr std::size_t kBlockRows = 256;
   mutable std::vector<std::uint64_t> blockStarts_{0};

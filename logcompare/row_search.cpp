@@ -52,7 +52,7 @@ SearchPattern SearchPattern::Make(const QString& text, CodePage page, bool caseS
 }
 
 RowSearch::RowSearch(const LineStore& rows, SearchPattern pattern, RowPlace from, bool forward)
-    : rows_(rows), pattern_(std::move(pattern)), forward_(forward) {
+    : rows_(rows), rowCount_(rows.RowCount()), pattern_(std::move(pattern)), forward_(forward) {
   from_.row = std::min(from.row, rows_.RowCount() - 1);
   from_.column = std::min(from.column, rows_.Row(from_.row).size());
   next_ = from_.row;
@@ -114,7 +114,8 @@ bool RowSearch::FindInRow(std::size_t row, std::size_t begin, std::size_t end) {
 }
 
 RowSearch::Status RowSearch::Step(std::size_t rowBudget) {
-  const std::size_t count = rows_.RowCount();
+  const std::size_t count = rowCount_;
+  if (rows_.RowCount() != count) status_ = Status::NotFound;
   constexpr std::size_t kRowEnd = std::string_view::npos;
   for (; rowBudget > 0 && status_ == Status::Searching; --rowBudget) {
     // The starting row is looked at twice: first on the far side of the start, last, after

@@ -38,12 +38,13 @@ class RowSearch {
  public:
   enum class Status { Searching, Found, NotFound };
 
-  // A search of `rows` (which must not change meanwhile) for the first match after `from`,
+  // A search of `rows` for the first match after `from`,
   // going forward, or the last one before it, going backward; at the end of the rows it goes
   // on from the other end, up to where it began.
   RowSearch(const LineStore& rows, SearchPattern pattern, RowPlace from, bool forward);
 
-  // Looks at up to `rowBudget` more rows.
+  // Looks at up to `rowBudget` more rows. Rows added or removed since the search began end it
+  // without a match; rows changed in place are read as they are now.
   Status Step(std::size_t rowBudget);
   Status status() const { return status_; }
 
@@ -64,6 +65,7 @@ class RowSearch {
                 std::size_t& at) const;
 
   const LineStore& rows_;
+  std::size_t rowCount_;
   SearchPattern pattern_;
   RowPlace from_;
   bool forward_;
