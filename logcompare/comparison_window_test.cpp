@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "address_space_limit.h"
 #include "message_box.h"
 #include "record_matching.h"
 #include "save_dialog.h"
@@ -207,34 +208,7 @@ TEST_F(LogcompareWindow, AFileThatCannotBeReadKeepsTheLogAndStopsTheDrop) {
   }
 }
 
-// Lowers the limit of the process's address space to a little above what it uses now, for
-// as long as it lives, so that a large allocation fails as it would on a full machine.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(long long spareBytes) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    rlimit lowered = saved_;
-    lowered.rlim_cur = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + spareBytes);
-    ::setrlimit(RLIMIT_AS, &lowered);
-  }
-  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KIT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIT_ADDRESS_SANITIZER 1
-#endif
-#endif
+using platform::AddressSpaceLimit;
 
 TEST_F(LogcompareWindow, AFileTooLargeForMemoryIsReportedAndTheLogKept) {
 #ifdef KIT_ADDRESS_SANITIZER

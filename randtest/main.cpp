@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app_startup.h"
+#include "drawing_threads.h"
 #include "standard_descriptors.h"
 #include "command_line.h"
 #include "program_identity.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows();
   randtest::TForm1 window;
   if (input) window.offerInput(*input);
