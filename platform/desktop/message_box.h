@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes of the kit. On the offscreen platform, or before any application exists,
 // nothing waits for a click: the box is not shown, and its caption and text go to standard error
-// (UTF-8), so a tool run without a display still tells its user what went wrong.
+// (UTF-8), so a tool run without a display still tells its user what went wrong. The same goes
+// for a box that SIGINT or SIGTERM ended, and for every box after such a signal: none waits.
 
 #include <string>
 #include <string_view>
