@@ -84,6 +84,11 @@ std::string errorBoxName(const QString& path) {
   return logcompare::ShownFileName(path) == path ? platform::encodeSingleByte(path) : bytes;
 }
 
+// The system's reason for a failure (UTF-8, in the user's language) as the box's text shows it.
+std::string shownReason(const std::string& reason) {
+  return platform::encodeSingleByte(QString::fromUtf8(reason));
+}
+
 QStringList droppedFiles(const QMimeData* data) {
   QStringList paths;
   if (data == nullptr) return paths;
@@ -370,8 +375,10 @@ void TForm1::BitBtn1Click() {
   const std::optional<QString> chosen = platform::askSaveFileName(this, request);
   if (!chosen) return;
   logcompare::SaveOutcome outcome = logcompare::SaveOutcome::Saved;
+  std::string reason;
   try {
-    outcome = logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), Memo3->text());
+    outcome =
+        logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), Memo3->text(), &reason);
   } catch (const std::bad_alloc&) {
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return;
@@ -380,10 +387,11 @@ void TForm1::BitBtn1Click() {
     case logcompare::SaveOutcome::Saved:
       break;
     case logcompare::SaveOutcome::CannotCreate:
-      platform::showErrorBox(this, "Cannot create file " + errorBoxName(*chosen));
+      platform::showErrorBox(this, "Cannot create file " + errorBoxName(*chosen),
+                             shownReason(reason));
       break;
     case logcompare::SaveOutcome::WriteFailed:
-      platform::showErrorBox(this, "Failed to Save Stream");
+      platform::showErrorBox(this, "Failed to Save Stream", shownReason(reason));
       break;
   }
 }
@@ -406,8 +414,8 @@ bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet
     return false;
   }
   if (loaded.outcome != logcompare::LoadOutcome::Loaded) {
-    platform::showErrorBox(
-        this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)));
+    platform::showErrorBox(this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)),
+                           shownReason(loaded.reason));
     return false;
   }
   memo->setText(std::move(loaded.text));

@@ -193,8 +193,9 @@ TEST_F(LogcompareWindow, AFileThatCannotBeReadKeepsTheLogAndStopsTheDrop) {
   loadExample();
   const QString missing = folder_.filePath("missing.log");
   const std::vector<std::pair<QString, std::string>> cases = {
-      {missing, "Cannot open file " + missing.toStdString() + "."},
-      {"/proc/self/mem", "Failed to Load Stream."},  // opens, but reading fails
+      {missing, "Cannot open file " + missing.toStdString() + ".\nNo such file or directory"},
+      // opens, but reading fails
+      {"/proc/self/mem", "Failed to Load Stream.\nInput/output error"},
   };
   for (const auto& [path, message] : cases) {
     focusLogA();
@@ -347,8 +348,10 @@ TEST_F(LogcompareWindow, SaveAddsTxtAndWritesTheResultWithCrLf) {
 TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
   const std::vector<std::pair<QString, std::string>> cases = {
       {folder_.filePath("no/such/folder/result.txt"),
-       "Cannot create file " + folder_.filePath("no/such/folder/result.txt").toStdString() + "."},
-      {folder_.filePath("full.txt"), "Failed to Save Stream."},  // opens, but the disk is full
+       "Cannot create file " + folder_.filePath("no/such/folder/result.txt").toStdString() +
+           ".\nNo such file or directory"},
+      // opens, but the disk is full
+      {folder_.filePath("full.txt"), "Failed to Save Stream.\nNo space left on device"},
   };
   ASSERT_TRUE(QFile::link("/dev/full", folder_.filePath("full.txt")));
   form_.result()->replaceSelection("some result\n");

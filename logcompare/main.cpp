@@ -4,11 +4,11 @@
 #include <QTimer>
 
 #include "app_startup.h"
-#include "drawing_threads.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
   platform::openMissingStandardDescriptors();

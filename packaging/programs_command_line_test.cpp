@@ -124,6 +124,22 @@ TEST(ProgramsCommandLine, WindowToolsWithoutADisplayEndWithExitCode1) {
   }
 }
 
+// An input that cannot be read is named with the reason: a folder before the run, a read that
+// fails during it after the figures of what was read.
+TEST(ProgramsCommandLine, RandtestNamesTheInputItCannotRead) {
+  const Outcome folder =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/tmp")});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.out, QString());
+  EXPECT_EQ(folder.err, QStringLiteral("randtest: /tmp: Is a directory\n"));
+  const Outcome unreadable =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/proc/self/mem")});
+  EXPECT_NE(unreadable.exitCode, 0);
+  EXPECT_TRUE(
+      unreadable.err.contains(QStringLiteral("randtest: /proc/self/mem: Input/output error\n")))
+      << unreadable.err.toStdString();
+}
+
 // A display that is named but cannot be reached: one line naming it, then exit code 1; the server
 // runs without a window instead, and so meets its unusable listening address and ends with 2.
 TEST(ProgramsCommandLine, AnUnreachableDisplayIsSaidInOneLine) {
@@ -132,13 +148,12 @@ TEST(ProgramsCommandLine, AnUnreachableDisplayIsSaidInOneLine) {
   for (const char* name : {"relayclient", "randtest", "textxor", "logcompare"}) {
     const Outcome outcome = run(QString::fromLatin1(name), {}, display);
     EXPECT_EQ(outcome.exitCode, 1) << name;
-    EXPECT_EQ(outcome.err,
-              QString::fromLatin1(name) + QStringLiteral(": cannot connect to the display ':987'\n"))
+    EXPECT_EQ(outcome.err, QString::fromLatin1(name) +
+                               QStringLiteral(": cannot connect to the display ':987'\n"))
         << name;
   }
-  const Outcome server =
-      run(QStringLiteral("relayserver"), {QStringLiteral("--listen"), QStringLiteral("192.0.2.1")},
-          display);
+  const Outcome server = run(QStringLiteral("relayserver"),
+                             {QStringLiteral("--listen"), QStringLiteral("192.0.2.1")}, display);
   EXPECT_EQ(server.exitCode, 2);
   EXPECT_TRUE(server.err.startsWith(QStringLiteral(
       "relayserver: cannot connect to the display ':987'; running without a window.\n")))

@@ -3,10 +3,10 @@
 #include <QApplication>
 
 #include "app_startup.h"
-#include "drawing_threads.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 #include "tester_window.h"
 
 int main(int argc, char** argv) {

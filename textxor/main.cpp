@@ -2,10 +2,10 @@
 #include <QCommandLineParser>
 
 #include "app_startup.h"
-#include "drawing_threads.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 #include "xor_form.h"
 
 int main(int argc, char** argv) {

@@ -110,8 +110,8 @@ void restartWithoutWindow() {
   const QString name = QCoreApplication::applicationName();
   const QString display = triedDisplay();
   const bool fallBack = onDisplayFailure == DisplayFailure::RunWithoutWindow;
-  QString message = name + QStringLiteral(": cannot connect to the display '") + display +
-                    QLatin1Char('\'');
+  QString message =
+      name + QStringLiteral(": cannot connect to the display '") + display + QLatin1Char('\'');
   message += fallBack ? QStringLiteral("; running without a window.\n") : QStringLiteral("\n");
   std::fputs(terminalMessageText(message).c_str(), stderr);
   std::fflush(stderr);

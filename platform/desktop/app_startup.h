@@ -18,8 +18,8 @@ void chooseDisplayPlatform();
 // exists and no platform was chosen (QT_QPA_PLATFORM or "-platform" in `argv`), an invisible
 // window would run with nobody to close it, so the tool says so on standard error, with `hint`
 // as a line of its own when not empty, and ends with exit code 1; a display that is named but
-// cannot be reached ends it with exit code 1 too, after one line that names that display. The offscreen platform, when
-// chosen on purpose, runs without its warnings as above.
+// cannot be reached ends it with exit code 1 too, after one line that names that display. The
+// offscreen platform, when chosen on purpose, runs without its warnings as above.
 void requireDisplay(int argc, char** argv, const QString& hint = {});
 
 // Call first thing in main(): from here on SIGINT and SIGTERM are held for the window instead of

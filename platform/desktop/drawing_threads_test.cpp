@@ -1,6 +1,7 @@
 #include "drawing_threads.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "address_space_limit.h"
 

@@ -73,8 +73,13 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
 }
 
 void showErrorBox(QWidget* parent, std::string_view errorText) {
+  showErrorBox(parent, errorText, {});
+}
+
+void showErrorBox(QWidget* parent, std::string_view errorText, std::string_view reason) {
   std::string text(errorText);
   text += '.';
+  if (!reason.empty()) text.append("\n").append(reason);
   const QString appName = QCoreApplication::applicationName();
   showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
 }

@@ -32,6 +32,9 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
 // The standard error box of the form-based tools: the error text followed by a full stop,
 // under the application's name.
 void showErrorBox(QWidget* parent, std::string_view errorText);
+// The same with the system's reason for the error ("No space left on device") as a line of its
+// own after it, when there is one.
+void showErrorBox(QWidget* parent, std::string_view errorText, std::string_view reason);
 
 // Every message shown since the last call, oldest first, while keeping is on; for tests. A
 // running program keeps none, so a peer that makes a server report errors cannot grow it.

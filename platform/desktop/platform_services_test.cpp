@@ -3,9 +3,9 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>

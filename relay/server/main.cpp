@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include "platform/desktop/standard_descriptors.h"
 #include "platform/desktop/app_startup.h"
-#include "platform/desktop/drawing_threads.h"
 #include "platform/desktop/command_line.h"
+#include "platform/desktop/drawing_threads.h"
+#include "platform/desktop/program_identity.h"
+#include "platform/desktop/standard_descriptors.h"
 #include "platform/net/descriptor_limit.h"
 #include "platform/net/socket_address.h"
-#include "platform/desktop/program_identity.h"
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
