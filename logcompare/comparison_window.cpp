@@ -41,6 +41,8 @@ constexpr int kSeparatorWidth = 8;
 const QString kCaptionA = QStringLiteral("Log A");
 const QString kCaptionB = QStringLiteral("Log B");
 const QString kCaptionResult = QStringLiteral("OK");
+// The result page of a run that was stopped: its counts are those of the part compared.
+const QString kCaptionStoppedResult = QStringLiteral("OK (stopped)");
 
 // The keyboard's way to every command; the tooltips name the keys.
 // (Functions, since the standard keys are known only once the application runs.)
@@ -213,6 +215,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     UpdateOpenButton();
   };
   run_.RunFinished = [this] {
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet3),
+                             run_.Stopped ? kCaptionStoppedResult : kCaptionResult);
     SetCompareImage(kImageIdle);
     SetLogsReadOnly(false);
     UpdateOpenButton();

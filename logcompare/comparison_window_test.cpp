@@ -404,6 +404,13 @@ TEST_F(LogcompareRunningWindow, CompareDuringARunStopsItWithItsSummary) {
   EXPECT_EQ(result[result.size() - 3], logcompare::kSeparatorLine);
   EXPECT_LT(result.size(), 5u * 200000u);  // stopped well before the end
   EXPECT_EQ(form_.pages()->currentIndex(), 2);
+  EXPECT_EQ(tabText(2), "OK (stopped)");  // the counts are not those of the whole logs
+
+  form_.compareButton()->click();  // run to its end, the page says so again
+  EXPECT_EQ(tabText(2), "OK");
+  compareWhile([this] { form_.compareButton()->click(); });
+  form_.clearButton()->click();
+  EXPECT_EQ(tabText(2), "OK");
 }
 
 TEST_F(LogcompareRunningWindow, ClearDuringARunStopsItAndThenClears) {

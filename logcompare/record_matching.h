@@ -32,6 +32,7 @@ struct ComparisonRun {
   bool StopRequested = false;
   std::size_t MatchCount = 0;   // blocks written
   std::size_t RecordCount = 0;  // record lines of Log A reached, the one under way included
+  bool Stopped = false;         // the run ended early at a stop; known when RunFinished is raised
   std::function<void()> PumpEvents;
   std::function<void()> RunStarted;   // before the result is cleared
   std::function<void()> RunFinished;  // before the summary lines are written
