@@ -45,6 +45,9 @@ const QString kCaptionA = QStringLiteral("Log A");
 const QString kCaptionB = QStringLiteral("Log B");
 const QString kCaptionResult = QStringLiteral("OK");
 const QString kCaptionMissing = QStringLiteral("Missing");
+// The result page of a run that was stopped: its counts are those of the part compared.
+const QString kCaptionStoppedResult = QStringLiteral("OK (stopped)");
+const QString kCaptionStoppedMissing = QStringLiteral("Missing (stopped)");
 
 // The keyboard's way to every command; the tooltips name the keys.
 // (Functions, since the standard keys are known only once the application runs.)
@@ -88,6 +91,11 @@ QString captionFor(const QString& path) {
 std::string errorBoxName(const QString& path) {
   const std::string bytes = logcompare::FileNameBytes(path);
   return logcompare::ShownFileName(path) == path ? platform::encodeSingleByte(path) : bytes;
+}
+
+// The system's reason for a failure (UTF-8, in the user's language) as the box's text shows it.
+std::string shownReason(const std::string& reason) {
+  return platform::encodeSingleByte(QString::fromUtf8(reason));
 }
 
 QStringList droppedFiles(const QMimeData* data) {
@@ -241,6 +249,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     UpdateOpenButton();
   };
   run_.RunFinished = [this] {
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet3),
+                             run_.Stopped ? kCaptionStoppedResult : kCaptionResult);
+    PageControl1->setTabText(PageControl1->indexOf(missingSheet_),
+                             run_.Stopped ? kCaptionStoppedMissing : kCaptionMissing);
     SetCompareImage(kImageIdle);
     SetLogsReadOnly(false);
     UpdateOpenButton();
@@ -492,8 +504,10 @@ void TForm1::SaveResultPage(const LineTextView* page) {
   const std::optional<QString> chosen = platform::askSaveFileName(this, request);
   if (!chosen) return;
   logcompare::SaveOutcome outcome = logcompare::SaveOutcome::Saved;
+  std::string reason;
   try {
-    outcome = logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), page->text());
+    outcome =
+        logcompare::SaveLinesWithCrLf(logcompare::FileNameBytes(*chosen), page->text(), &reason);
   } catch (const std::bad_alloc&) {
     platform::showErrorBox(this, logcompare::kOutOfMemoryText);
     return;
@@ -502,10 +516,11 @@ void TForm1::SaveResultPage(const LineTextView* page) {
     case logcompare::SaveOutcome::Saved:
       break;
     case logcompare::SaveOutcome::CannotCreate:
-      platform::showErrorBox(this, "Cannot create file " + errorBoxName(*chosen));
+      platform::showErrorBox(this, "Cannot create file " + errorBoxName(*chosen),
+                             shownReason(reason));
       break;
     case logcompare::SaveOutcome::WriteFailed:
-      platform::showErrorBox(this, "Failed to Save Stream");
+      platform::showErrorBox(this, "Failed to Save Stream", shownReason(reason));
       break;
   }
 }
@@ -528,8 +543,8 @@ bool TForm1::LoadIntoLog(const QString& path, LineTextView* memo, QWidget* sheet
     return false;
   }
   if (loaded.outcome != logcompare::LoadOutcome::Loaded) {
-    platform::showErrorBox(
-        this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)));
+    platform::showErrorBox(this, logcompare::LoadFailureText(loaded.outcome, errorBoxName(path)),
+                           shownReason(loaded.reason));
     return false;
   }
   if (loaded.looksBinary && !AcceptBinaryFile(path)) return false;

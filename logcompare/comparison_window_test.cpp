@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "address_space_limit.h"
 #include "message_box.h"
 #include "record_matching.h"
 #include "save_dialog.h"
@@ -194,8 +195,9 @@ TEST_F(LogcompareWindow, AFileThatCannotBeReadKeepsTheLogAndStopsTheDrop) {
   loadExample();
   const QString missing = folder_.filePath("missing.log");
   const std::vector<std::pair<QString, std::string>> cases = {
-      {missing, "Cannot open file " + missing.toStdString() + "."},
-      {"/proc/self/mem", "Failed to Load Stream."},  // opens, but reading fails
+      {missing, "Cannot open file " + missing.toStdString() + ".\nNo such file or directory"},
+      // opens, but reading fails
+      {"/proc/self/mem", "Failed to Load Stream.\nInput/output error"},
   };
   for (const auto& [path, message] : cases) {
     focusLogA();
@@ -209,34 +211,7 @@ TEST_F(LogcompareWindow, AFileThatCannotBeReadKeepsTheLogAndStopsTheDrop) {
   }
 }
 
-// Lowers the limit of the process's address space to a little above what it uses now, for
-// as long as it lives, so that a large allocation fails as it would on a full machine.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(long long spareBytes) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    rlimit lowered = saved_;
-    lowered.rlim_cur = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + spareBytes);
-    ::setrlimit(RLIMIT_AS, &lowered);
-  }
-  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KIT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIT_ADDRESS_SANITIZER 1
-#endif
-#endif
+using platform::AddressSpaceLimit;
 
 TEST_F(LogcompareWindow, AFileTooLargeForMemoryIsReportedAndTheLogKept) {
 #ifdef KIT_ADDRESS_SANITIZER
@@ -439,8 +414,10 @@ TEST_F(LogcompareWindow, ABinaryFileLoadsOnlyAfterAWarning) {
 TEST_F(LogcompareWindow, SaveFailuresShowTheErrorBox) {
   const std::vector<std::pair<QString, std::string>> cases = {
       {folder_.filePath("no/such/folder/result.txt"),
-       "Cannot create file " + folder_.filePath("no/such/folder/result.txt").toStdString() + "."},
-      {folder_.filePath("full.txt"), "Failed to Save Stream."},  // opens, but the disk is full
+       "Cannot create file " + folder_.filePath("no/such/folder/result.txt").toStdString() +
+           ".\nNo such file or directory"},
+      // opens, but the disk is full
+      {folder_.filePath("full.txt"), "Failed to Save Stream.\nNo space left on device"},
   };
   ASSERT_TRUE(QFile::link("/dev/full", folder_.filePath("full.txt")));
   form_.result()->replaceSelection("some result\n");
@@ -493,6 +470,14 @@ TEST_F(LogcompareRunningWindow, CompareDuringARunStopsItWithItsSummary) {
   EXPECT_EQ(result[result.size() - 3], logcompare::kSeparatorLine);
   EXPECT_LT(result.size(), 5u * 200000u);  // stopped well before the end
   EXPECT_EQ(form_.pages()->currentIndex(), 2);
+  EXPECT_EQ(tabText(2), "OK (stopped)");  // the counts are not those of the whole logs
+  EXPECT_EQ(tabText(3), "Missing (stopped)");
+
+  form_.compareButton()->click();  // run to its end, the page says so again
+  EXPECT_EQ(tabText(2), "OK");
+  compareWhile([this] { form_.compareButton()->click(); });
+  form_.clearButton()->click();
+  EXPECT_EQ(tabText(2), "OK");
 }
 
 TEST_F(LogcompareRunningWindow, ClearDuringARunStopsItAndThenClears) {

@@ -4,10 +4,11 @@
 #include <QTimer>
 
 #include "app_startup.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
 #include "comparison_window.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
   platform::openMissingStandardDescriptors();
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
                            QStringLiteral("Without a display, \"logcompare --print A.log B.log\" "
                                           "writes the comparison to standard output."));
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows();
   TForm1 window;
   window.show();

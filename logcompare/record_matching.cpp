@@ -25,6 +25,7 @@ namespace run_steps {
 
 bool Begin(ComparisonRun& run, const LineSource& logA, const LineSource& logB, ResultList& result) {
   run.StopRequested = false;
+  run.Stopped = false;
   if (logA.LineCount() < kMinimumLines || logB.LineCount() < kMinimumLines) return false;
   if (run.RunStarted) run.RunStarted();
   result.Clear();
@@ -106,28 +107,29 @@ class PumpPacer {
 
 // The matching loops. A stop seen at any pump leaves exactly the result that a plain scan of
 // Log B for every record line leaves when stopped at a matching point: before a line of
-// Log A, or between two hits of one record line (which counts as reached).
-void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& logB,
+// Log A, or between two hits of one record line (which counts as reached). False when stopped.
+bool MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& logB,
                   ResultList& result) {
   PumpPacer pacer(run);
   const std::size_t countA = logA.LineCount();
   const std::size_t countB = logB.LineCount();
   RecordIndex index;
   const auto stopCheck = [&pacer] { return pacer.StepAndCheckStop(); };
-  if (!index.Build(logB, countB, stopCheck)) return;
+  if (!index.Build(logB, countB, stopCheck)) return false;
 
   RecordLookahead records(logA, index);
   for (std::size_t i = 0; i < countA; ++i) {
-    if (pacer.StepAndCheckStop()) return;
+    if (pacer.StepAndCheckStop()) return false;
     std::size_t hits = 0;
     if (!records.IsRecord(i, hits)) continue;
     ++run.RecordCount;
     if (hits == 0) run_steps::WriteMissingBlock(run, logA, i);
     for (std::size_t hit = 0; hit < hits; ++hit) {
-      if (pacer.StepAndCheckStop()) return;
+      if (pacer.StepAndCheckStop()) return false;
       run_steps::WriteBlock(run, logA, i, result);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -135,7 +137,7 @@ void MatchRecords(ComparisonRun& run, const LineSource& logA, const LineSource& 
 bool CompareLogs(ComparisonRun& run, const LineSource& logA, const LineSource& logB,
                  ResultList& result) {
   if (!run_steps::Begin(run, logA, logB, result)) return false;
-  MatchRecords(run, logA, logB, result);
+  run.Stopped = !MatchRecords(run, logA, logB, result);
   run_steps::Finish(run, result);
   return true;
 }

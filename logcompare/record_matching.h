@@ -41,6 +41,7 @@ struct ComparisonRun {
   // have written, if anywhere. The list is cleared with the result and ends with its own
   // summary: the separator, the missing count and the record count.
   ResultList* Missing = nullptr;
+  bool Stopped = false;         // the run ended early at a stop; known when RunFinished is raised
   std::function<void()> PumpEvents;
   std::function<void()> RunStarted;   // before the result is cleared
   std::function<void()> RunFinished;  // before the summary lines are written

@@ -237,6 +237,7 @@ struct Outcome {
   Lines lines;
   std::size_t matches;
   std::size_t records;
+  bool stopped;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -252,7 +253,8 @@ Outcome RunStoppingAt(CompareFunction compare, const Lines& a, const Lines& b, s
   VectorResult result;
   const bool ran = compare(run, VectorLog(a), VectorLog(b), result);
   if (pumps != nullptr) *pumps = count;
-  return {ran, result.lines, run.MatchCount, run.RecordCount};
+  EXPECT_EQ(run.Stopped, stopAt > 0 && stopAt <= count);
+  return {ran, result.lines, run.MatchCount, run.RecordCount, run.Stopped};
 }
 
 TEST(LogcompareEquivalence, IndexedRunsGiveThePlainScansResults) {

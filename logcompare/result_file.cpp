@@ -29,32 +29,46 @@ bool NamesNoFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
-SaveOutcome WriteInPlace(const std::string& path, const LineSource& lines) {
+// `outcome`, with the file's words for what went wrong in `reason` when it is a failure.
+SaveOutcome Told(SaveOutcome outcome, const QFileDevice& file, std::string* reason) {
+  if (outcome != SaveOutcome::Saved && reason != nullptr) {
+    *reason = file.errorString().toStdString();
+  }
+  return outcome;
+}
+
+SaveOutcome WriteInPlace(const std::string& path, const LineSource& lines, std::string* reason) {
   QFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) return SaveOutcome::CannotCreate;
+  if (!file.open(QIODevice::WriteOnly)) return Told(SaveOutcome::CannotCreate, file, reason);
   const bool written = WriteLines(file, lines) && file.flush();
+  if (!written) return Told(SaveOutcome::WriteFailed, file, reason);
   file.close();
-  return written && file.error() == QFileDevice::NoError ? SaveOutcome::Saved
-                                                        : SaveOutcome::WriteFailed;
+  return Told(file.error() == QFileDevice::NoError ? SaveOutcome::Saved : SaveOutcome::WriteFailed,
+              file, reason);
 }
 
 }  // namespace
 
-SaveOutcome SaveLinesWithCrLf(const std::string& path, const LineSource& lines) {
+SaveOutcome SaveLinesWithCrLf(const std::string& path, const LineSource& lines,
+                              std::string* reason) {
   // Qt's files take text names: a name it would spell with other bytes names another file.
-  if (QFile::encodeName(FileNameFromBytes(path)).toStdString() != path) return SaveOutcome::CannotCreate;
-  if (NamesNoFile(path)) return WriteInPlace(path, lines);
+  if (QFile::encodeName(FileNameFromBytes(path)).toStdString() != path) {
+    if (reason != nullptr) *reason = "The name is not valid UTF-8";
+    return SaveOutcome::CannotCreate;
+  }
+  if (NamesNoFile(path)) return WriteInPlace(path, lines, reason);
   QSaveFile file(QFile::decodeName(path.c_str()));
   // A folder that takes no new file (a read-only folder holding a writable file) leaves only
   // the old way: writing over the file itself.
   file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) return SaveOutcome::CannotCreate;
+  if (!file.open(QIODevice::WriteOnly)) return Told(SaveOutcome::CannotCreate, file, reason);
   if (!WriteLines(file, lines)) {
+    const SaveOutcome failed = Told(SaveOutcome::WriteFailed, file, reason);
     file.cancelWriting();
-    return SaveOutcome::WriteFailed;
+    return failed;
   }
   // Flushes, and renames the new file over the target only when everything reached it.
-  return file.commit() ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
+  return Told(file.commit() ? SaveOutcome::Saved : SaveOutcome::WriteFailed, file, reason);
 }
 
 }  // namespace logcompare

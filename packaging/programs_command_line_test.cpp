@@ -2,6 +2,7 @@
 // output without a display, an unknown option refused with one line on standard error.
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -17,13 +18,14 @@ struct Outcome {
 };
 
 // Runs a built program with no display at all, so that a program which opened a window
-// would fail or hang here instead of answering.
-Outcome run(const QString& program, const QStringList& arguments) {
+// would fail or hang here instead of answering; or with `display` as its X display.
+Outcome run(const QString& program, const QStringList& arguments, const QString& display = {}) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     environment.remove(QString::fromLatin1(name));
   }
+  if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(KIT_BIN_DIR "/") + program, arguments);
   if (!process.waitForFinished(20000)) {
@@ -120,6 +122,43 @@ TEST(ProgramsCommandLine, WindowToolsWithoutADisplayEndWithExitCode1) {
     EXPECT_EQ(outcome.out, QString()) << c.program;
     EXPECT_EQ(outcome.err, QString::fromLatin1(c.program) + c.err) << c.program;
   }
+}
+
+// An input that cannot be read is named with the reason: a folder before the run, a read that
+// fails during it after the figures of what was read.
+TEST(ProgramsCommandLine, RandtestNamesTheInputItCannotRead) {
+  const Outcome folder =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/tmp")});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.out, QString());
+  EXPECT_EQ(folder.err, QStringLiteral("randtest: /tmp: Is a directory\n"));
+  const Outcome unreadable =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/proc/self/mem")});
+  EXPECT_NE(unreadable.exitCode, 0);
+  EXPECT_TRUE(
+      unreadable.err.contains(QStringLiteral("randtest: /proc/self/mem: Input/output error\n")))
+      << unreadable.err.toStdString();
+}
+
+// A display that is named but cannot be reached: one line naming it, then exit code 1; the server
+// runs without a window instead, and so meets its unusable listening address and ends with 2.
+TEST(ProgramsCommandLine, AnUnreachableDisplayIsSaidInOneLine) {
+  const QString display = QStringLiteral(":987");
+  ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X987"))) << "a server runs there";
+  for (const char* name : {"relayclient", "randtest", "textxor", "logcompare"}) {
+    const Outcome outcome = run(QString::fromLatin1(name), {}, display);
+    EXPECT_EQ(outcome.exitCode, 1) << name;
+    EXPECT_EQ(outcome.err, QString::fromLatin1(name) +
+                               QStringLiteral(": cannot connect to the display ':987'\n"))
+        << name;
+  }
+  const Outcome server = run(QStringLiteral("relayserver"),
+                             {QStringLiteral("--listen"), QStringLiteral("192.0.2.1")}, display);
+  EXPECT_EQ(server.exitCode, 2);
+  EXPECT_TRUE(server.err.startsWith(QStringLiteral(
+      "relayserver: cannot connect to the display ':987'; running without a window.\n")))
+      << server.err.toStdString();
+  EXPECT_TRUE(server.err.contains(QStringLiteral("Failed initListen"))) << server.err.toStdString();
 }
 
 }  // namespace

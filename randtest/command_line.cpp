@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -144,9 +145,15 @@ CommandLine readCommandLine(const QStringList& arguments) {
     request.seed = std::get<std::uint32_t>(seed);
   }
   if (parser.isSet(countOption)) {
-    request.count = wholeNumber(parser.value(countOption));
+    const QString count = parser.value(countOption);
+    request.count = wholeNumber(count);
     if (!request.count) {
-      commandLine.error = "--count takes a whole number of values";
+      const bool digitsOnly =
+          !count.isEmpty() && std::all_of(count.begin(), count.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+          });
+      commandLine.error = digitsOnly ? "--count takes at most 18446744073709551615 values"
+                                     : "--count takes a whole number of values";
       return commandLine;
     }
   }

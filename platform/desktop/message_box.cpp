@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "app_startup.h"
 #include "nonblocking_output.h"
 #include "single_byte_codec.h"
 #include "terminal_text.h"
@@ -55,19 +56,30 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
   if (keepingShownMessages) {
     shownMessages().push_back({kind, encodeSingleByte(caption), encodeSingleByte(text)});
   }
-  if (qApp == nullptr || isOffscreen()) {
-    // Nobody sees a box here: the terminal gets its text instead.
+  watchTerminationSignals();
+  if (qApp == nullptr || isOffscreen() || terminationRequested()) {
+    // Nobody sees a box here, or nobody is to wait for one: the terminal gets its text instead.
     writeWithoutWaiting(
         terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
     return;
   }
   QMessageBox box(iconFor(kind), caption, text, QMessageBox::Ok, parent);
   box.exec();
+  // Ended by SIGINT or SIGTERM rather than read: the terminal still learns what it said.
+  if (terminationRequested()) {
+    writeWithoutWaiting(
+        terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
+  }
 }
 
 void showErrorBox(QWidget* parent, std::string_view errorText) {
+  showErrorBox(parent, errorText, {});
+}
+
+void showErrorBox(QWidget* parent, std::string_view errorText, std::string_view reason) {
   std::string text(errorText);
   text += '.';
+  if (!reason.empty()) text.append("\n").append(reason);
   const QString appName = QCoreApplication::applicationName();
   showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes of the kit. On the offscreen platform, or before any application exists,
 // nothing waits for a click: the box is not shown, and its caption and text go to standard error
-// (UTF-8), so a tool run without a display still tells its user what went wrong.
+// (UTF-8), so a tool run without a display still tells its user what went wrong. The same goes
+// for a box that SIGINT or SIGTERM ended, and for every box after such a signal: none waits.
 
 #include <functional>
 #include <string>
@@ -32,6 +33,9 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
 // The standard error box of the form-based tools: the error text followed by a full stop,
 // under the application's name.
 void showErrorBox(QWidget* parent, std::string_view errorText);
+// The same with the system's reason for the error ("No space left on device") as a line of its
+// own after it, when there is one.
+void showErrorBox(QWidget* parent, std::string_view errorText, std::string_view reason);
 
 // A warning that asks whether to go on, with Yes and No buttons (No the default, so a hurried
 // Enter does not go on); true for Yes. It is recorded as a shown warning. Where no box can be

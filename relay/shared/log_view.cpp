@@ -494,10 +494,11 @@ bool LogView::save_log_as(QWidget* owner) {
   last_file_name_ = *chosen;
 
   const std::string path = chosen->toLocal8Bit().toStdString();
-  const SaveOutcome outcome = save_log_to_new_file(path, log_.text());
+  std::string reason;
+  const SaveOutcome outcome = save_log_to_new_file(path, log_.text(), &reason);
   if (outcome == SaveOutcome::Saved) return true;
   platform::showMessage(owner, platform::MessageKind::Warning, SAVE_FAILURE_CAPTION,
-                        save_failure_text(outcome, platform::encodeSingleByte(*chosen)));
+                        save_failure_text(outcome, platform::encodeSingleByte(*chosen), reason));
   return false;
 }
 
