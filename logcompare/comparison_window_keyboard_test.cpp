@@ -253,6 +253,8 @@ TEST(LogcompareDarkDesktop, PagesKeepTheirTextLegible) {
   {
     TForm1 form;
     form.show();
+    form.logA()->setLineNumbersShown(true);
+    form.findBar()->openToFind();
     EXPECT_EQ(platform::illegibleColours(&form), QStringList());
   }
   QApplication::setPalette(light);

@@ -1,9 +1,11 @@
 #include "comparison_window.h"
+#include "find_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QDir>
@@ -569,9 +571,23 @@ TEST_F(LogcompareWindow, TheEncodingChosenInTheViewMenuIsShownAndRemembered) {
   EXPECT_EQ(after.result()->codePage(), logcompare::CodePage::Windows1251);
 }
 
+// The page Missing after a comparison, with line numbers and the find bar on a match.
 TEST_F(LogcompareWindow, Screenshot) {
-  loadExample();
-  form_.compareButton()->click();
+  focusLogA();
+  drop({writeFile("a.log",
+                  "start\r\nTEXT 01 login alice\r\nid 17\r\nok\r\nc\r\ntext 02 upload\r\n"
+                  "size 20 KB\r\nok\r\nTEXT 03 logout bob\r\nid 18\r\nok\r\nTEXTURE loaded\r\n"
+                  "map 4\r\nok\r\nend\r\n"),
+        writeFile("b.log",
+                  "TEXT 01 login alice\r\nid 17\r\nok\r\nTEXT 02 upload\r\nsize 20 KB\r\n"
+                  "ok\r\nTEXT 03 logout bob\r\nid 18\r\nok\r\nx\r\n")});
+  form_.pages()->setCurrentIndex(3);
+  form_.missing()->setFocus();
+  form_.missing()->setLineNumbersShown(true);
+  form_.findBar()->openToFind();
+  form_.findBar()->field()->setText("upload");
+  form_.findBar()->findNext(true);
+  ASSERT_EQ(form_.findBar()->status(), "Line 1, from the other end");
   QApplication::processEvents();
   const QImage picture = form_.grab().toImage();
   EXPECT_EQ(picture.size(), form_.size() * picture.devicePixelRatio());

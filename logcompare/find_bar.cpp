@@ -28,7 +28,7 @@ QToolButton* makeButton(QWidget* parent, const QString& text, const QString& nam
 
 FindBar::FindBar(std::function<LineTextView*()> page, QWidget* parent)
     : QWidget(parent), page_(std::move(page)) {
-  label_ = new QLabel(this);
+  label_ = new QLabel(QStringLiteral("&Find:"), this);
   field_ = new QLineEdit(this);
   field_->setAccessibleName(QStringLiteral("Find"));
   label_->setBuddy(field_);
