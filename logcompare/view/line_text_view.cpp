@@ -12,6 +12,7 @@
 
 #include "line_encoding.h"
 #include "message_box.h"
+#include "reader_offsets.h"
 #include "shown_code_page.h"
 #include "single_byte_codec.h"
 
@@ -129,30 +130,6 @@ char32_t characterToName(const QString& text, logcompare::CodePage page) {
     if (code >= 0x80) return code;
   }
   return codes.isEmpty() ? 0 : codes.front();
-}
-
-// UTF-16 units of the row's bytes before `end`, as shown.
-std::size_t shownUnits(std::string_view row, std::size_t end) {
-  end = std::min(end, row.size());
-  if (!logcompare::HasHighByte(row) || !logcompare::IsUtf8Row(row)) return end;
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto byte = static_cast<unsigned char>(row[i]);
-    units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);  // four bytes make a surrogate pair
-  }
-  return units;
-}
-
-// The character boundary at or after `units` UTF-16 units of the row.
-std::size_t byteAtUnit(std::string_view row, std::size_t units) {
-  if (!logcompare::IsUtf8Row(row)) return std::min(units, row.size());
-  std::size_t seen = 0;
-  std::size_t at = 0;
-  while (at < row.size() && seen < units) {
-    seen += static_cast<unsigned char>(row[at]) >= 0xF0 ? 2 : 1;
-    at += logcompare::CharacterLength(row, at, true);
-  }
-  return std::min(at, row.size());
 }
 
 qint64 toOffset(std::uint64_t offset) {
@@ -699,70 +676,33 @@ void LineTextView::paintLineNumbers(QPainter& painter, std::size_t first, std::s
 }
 
 void LineTextView::rowsChangedFrom(std::size_t row) {
-  summedBlocks_ = std::min(summedBlocks_, row / kBlockRows);
+  offsets_.RowsChangedFrom(row);
 }
 
 void LineTextView::rowsResized(std::size_t row, std::uint64_t unitsBefore,
                                std::uint64_t unitsAfter) {
-  for (std::size_t block = row / kBlockRows + 1; block <= summedBlocks_; ++block) {
-    blockStarts_[block] = blockStarts_[block] - unitsBefore + unitsAfter;
-  }
+  offsets_.RowsResized(row, unitsBefore, unitsAfter);
 }
 
 std::uint64_t LineTextView::rowUnits(std::size_t first, std::size_t end) const {
-  std::uint64_t units = 0;
-  for (std::size_t row = first; row < end; ++row) {
-    const std::string_view bytes = store_.Row(row);
-    units += shownUnits(bytes, bytes.size()) + 1;
-  }
-  return units;
-}
-
-std::uint64_t LineTextView::blockStart(std::size_t block) const {
-  while (summedBlocks_ < block) {
-    const std::size_t first = summedBlocks_ * kBlockRows;
-    const std::uint64_t units = rowUnits(first, std::min(first + kBlockRows, store_.RowCount()));
-    if (blockStarts_.size() < summedBlocks_ + 2) blockStarts_.resize(summedBlocks_ + 2);
-    blockStarts_[summedBlocks_ + 1] = blockStarts_[summedBlocks_] + units;
-    ++summedBlocks_;
-  }
-  return blockStarts_[block];
+  return offsets_.RowUnits(first, end);
 }
 
 std::uint64_t LineTextView::rowStart(std::size_t row) const {
-  const std::size_t block = row / kBlockRows;
-  return blockStart(block) + rowUnits(block * kBlockRows, row);
+  return offsets_.RowStart(row);
 }
 
 std::size_t LineTextView::rowAt(std::uint64_t offset) const {
-  // Sums only as far as the offset: the blocks after it may stay stale.
-  const std::size_t blocks = (store_.RowCount() + kBlockRows - 1) / kBlockRows;
-  while (summedBlocks_ + 1 < blocks && blockStarts_[summedBlocks_] <= offset) {
-    blockStart(summedBlocks_ + 1);
-  }
-  const auto summed = blockStarts_.begin() + static_cast<std::ptrdiff_t>(summedBlocks_ + 1);
-  const std::size_t block =
-      static_cast<std::size_t>(std::upper_bound(blockStarts_.begin(), summed, offset) -
-                               blockStarts_.begin()) -
-      1;
-  std::uint64_t start = blockStarts_[block];
-  const std::size_t last = store_.RowCount() - 1;
-  for (std::size_t row = block * kBlockRows; row < last; ++row) {
-    const std::string_view bytes = store_.Row(row);
-    start += shownUnits(bytes, bytes.size()) + 1;
-    if (offset < start) return row;
-  }
-  return last;
+  return offsets_.RowAt(offset);
 }
 
 std::uint64_t LineTextView::offsetOf(Position position) const {
-  return rowStart(position.row) + shownUnits(store_.Row(position.row), position.column);
+  return offsets_.OffsetOf(position.row, position.column);
 }
 
 LineTextView::Position LineTextView::positionOf(std::uint64_t offset) const {
-  const std::size_t row = rowAt(offset);
-  const std::uint64_t units = offset - std::min(offset, rowStart(row));
-  return {row, byteAtUnit(store_.Row(row), static_cast<std::size_t>(units))};
+  const auto [row, column] = offsets_.PlaceOf(offset);
+  return {row, column};
 }
 
 int LineTextView::accessibleLineCount() const {
@@ -775,7 +715,7 @@ QString LineTextView::accessibleLineText(int line) const {
 
 qint64 LineTextView::accessibleLineLength(int line) const {
   const std::string_view bytes = store_.Row(static_cast<std::size_t>(line));
-  return static_cast<qint64>(shownUnits(bytes, bytes.size()));
+  return static_cast<qint64>(logcompare::ReaderOffsets::ShownUnits(bytes, bytes.size()));
 }
 
 qint64 LineTextView::accessibleLineStart(int line) const {

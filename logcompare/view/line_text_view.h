@@ -5,12 +5,10 @@
 // is no wrapping, and tabs stop every eight columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
 // and paste, unless the area is read-only.
 //
-// A screen reader reads the rows as shown (accessible_text_view.h). Its offsets are found from
-// character counts summed per block of rows, so asking for a row near the end of ten million
-// rows walks one block, not every row. Typing within a row moves the sums after it by the
-// difference; an edit that adds or joins rows makes the sums from its block on stale, and they
-// are summed again when next asked for. Caret and selection moves and typing are told to a
-// reader while one listens; loading a text and a comparison's appended result are not.
+// A screen reader reads the rows as shown (accessible_text_view.h), at offsets that
+// ReaderOffsets keeps in sums per block of rows (reader_offsets.h), so that asking for a row
+// near the end of ten million rows walks one block. Caret and selection moves and typing are
+// told to a reader while one listens; loading a text and a comparison's appended result are not.
 
 #include <QAbstractScrollArea>
 #include <QtGlobal>
@@ -23,6 +21,7 @@
 
 #include "accessible_text_view.h"
 #include "line_store.h"
+#include "reader_offsets.h"
 #include "shown_code_page.h"
 
 class QPainter;
@@ -128,7 +127,6 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   Position positionOf(std::uint64_t offset) const;
   std::uint64_t rowStart(std::size_t row) const;
   std::size_t rowAt(std::uint64_t offset) const;
-  std::uint64_t blockStart(std::size_t block) const;
   // UTF-16 units of rows [first, end), a break after each.
   std::uint64_t rowUnits(std::size_t first, std::size_t end) const;
   // Rows from `row` on were replaced: their sums are stale.
@@ -146,8 +144,5 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   bool readOnly_ = false;
   logcompare::CodePage codePage_ = logcompare::CodePage::Windows1251;
   bool lineNumbers_ = false;
-  // blockStarts_[b]: the offset of row b * kBlockRows; right for b <= summedBlocks_.
-  static constexpr std::size_t kBlockRows = 256;
-  mutable std::vector<std::uint64_t> blockStarts_{0};
-  mutable std::size_t summedBlocks_ = 0;
+  logcompare::ReaderOffsets offsets_{store_};
 };
