@@ -13,68 +13,30 @@
 #include "line_encoding.h"
 #include "message_box.h"
 #include "reader_offsets.h"
+#include "row_layout.h"
 #include "shown_code_page.h"
 #include "single_byte_codec.h"
 
 namespace {
 
-constexpr std::size_t kTabStop = 8;
 constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
 
-// A row as it is shown: UTF-8 or the chosen single-byte code page (line_encoding.h), a
-// character to a cell, tabs to the next stop. Every code page gives one character, and one
-// UTF-16 unit, per byte, so columns and offsets do not depend on the page.
-class ShownRow {
+// A row as it is shown: its layout (row_layout.h) and its text, UTF-8 or in the chosen
+// single-byte code page.
+class ShownRow : public logcompare::RowLayout {
  public:
   explicit ShownRow(std::string_view bytes,
                     logcompare::CodePage page = logcompare::CodePage::Windows1251)
-      : bytes_(bytes), utf8_(logcompare::IsUtf8Row(bytes)), page_(page) {}
-
-  std::size_t size() const { return bytes_.size(); }
-  std::size_t next(std::size_t at) const {
-    return std::min(bytes_.size(), at + logcompare::CharacterLength(bytes_, at, utf8_));
-  }
-  std::size_t previous(std::size_t at) const {
-    return at == 0 ? 0 : logcompare::CharacterStart(bytes_, at - 1, utf8_);
-  }
-  std::size_t boundaryAtOrBefore(std::size_t at) const {
-    return logcompare::CharacterStart(bytes_, at, utf8_);
-  }
-
-  // Display columns up to byte `end`.
-  std::size_t column(std::size_t end) const {
-    end = std::min(end, bytes_.size());
-    const std::string_view head = bytes_.substr(0, end);
-    if (head.find('\t') == std::string_view::npos) {
-      if (!utf8_) return end;
-      return static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      }));
-    }
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < end; i = next(i)) shown = after(shown, i);
-    return shown;
-  }
-
-  // The character boundary whose left edge is nearest to display column `wanted`.
-  std::size_t byteAtColumn(std::size_t wanted) const {
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < bytes_.size(); i = next(i)) {
-      const std::size_t following = after(shown, i);
-      if (wanted < following) return (wanted - shown) * 2 < following - shown ? i : next(i);
-      shown = following;
-    }
-    return bytes_.size();
-  }
+      : RowLayout(bytes), page_(page) {}
 
   // The text shown for display columns [first, last); a tab and a control character show as
   // blanks.
   QString slice(std::size_t first, std::size_t last) const {
     QString shown;
     std::size_t column = 0;
-    for (std::size_t i = 0; i < bytes_.size() && column < last; i = next(i)) {
-      const std::size_t following = after(column, i);
-      const bool blank = static_cast<unsigned char>(bytes_[i]) < 32;
+    for (std::size_t i = 0; i < size() && column < last; i = next(i)) {
+      const std::size_t following = columnAfter(column, i);
+      const bool blank = static_cast<unsigned char>(bytes()[i]) < 32;
       for (std::size_t c = std::max(column, first); c < following && c < last; ++c) {
         shown += blank ? QStringLiteral(" ") : text(i, next(i));
       }
@@ -85,36 +47,18 @@ class ShownRow {
 
   // The bytes from `from` to `to` as text.
   QString text(std::size_t from, std::size_t to) const {
-    return decode(bytes_.substr(from, to - from));
-  }
-
- private:
-  // The display column after the character at byte `at`, which starts at column `shown`.
-  std::size_t after(std::size_t shown, std::size_t at) const {
-    return bytes_[at] == '\t' ? (shown / kTabStop + 1) * kTabStop : shown + 1;
-  }
-  QString decode(std::string_view piece) const {
-    if (utf8_) return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+    const std::string_view piece = bytes().substr(from, to - from);
+    if (utf8()) return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
     return logcompare::DecodeBytes(page_, piece);
   }
 
-  std::string_view bytes_;
-  bool utf8_;
+ private:
   logcompare::CodePage page_;
 };
 
 // The text of a whole row as it is shown.
 QString shownText(std::string_view row, logcompare::CodePage page) {
   return ShownRow(row, page).text(0, row.size());
-}
-
-// Display columns of `row` counting every byte as a cell: never fewer than ShownRow::column,
-// and cheap enough to measure every row of a large log with.
-std::size_t byteColumns(std::string_view row) {
-  if (row.find('\t') == std::string_view::npos) return row.size();
-  std::size_t column = 0;
-  for (char byte : row) column = byte == '\t' ? (column / kTabStop + 1) * kTabStop : column + 1;
-  return column;
 }
 
 // The first character of `text` that has no byte in the code page, else its first character
@@ -206,7 +150,7 @@ void LineTextView::setReadOnly(bool readOnly) {
 void LineTextView::measureRowsFrom(std::size_t firstRow) {
   for (std::size_t row = firstRow; row < store_.RowCount(); ++row) {
     const std::string_view bytes = store_.Row(row);
-    widestRow_ = std::max(widestRow_, byteColumns(bytes));
+    widestRow_ = std::max(widestRow_, logcompare::RowLayout::ByteColumns(bytes));
   }
   measuredRows_ = store_.RowCount();
 }
@@ -407,7 +351,7 @@ void LineTextView::replaceSelection(std::string_view bytes) {
   rows.back().append(suffix);
   const std::size_t newRows = rows.size();
   for (const std::string& row : rows)
-    widestRow_ = std::max(widestRow_, byteColumns(row));
+    widestRow_ = std::max(widestRow_, logcompare::RowLayout::ByteColumns(row));
   store_.ReplaceRows(from.row, to.row - from.row + 1, rows);
   measuredRows_ = store_.RowCount();
   if (sameRows) {
