@@ -80,24 +80,6 @@ qint64 toOffset(std::uint64_t offset) {
   return static_cast<qint64>(std::min<std::uint64_t>(offset, INT64_MAX));
 }
 
-// Splits typed or pasted text, as bytes or as characters, at its line breaks; "a\n" gives "a"
-// and "".
-template <typename Piece, typename Text>
-std::vector<Piece> splitAtBreaks(const Text& text) {
-  std::vector<Piece> pieces(1);
-  const auto size = static_cast<std::size_t>(text.size());
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto unit = text[i];
-    if (unit == '\r' || unit == '\n') {
-      if (unit == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(unit);
-    }
-  }
-  return pieces;
-}
-
 }  // namespace
 
 LineTextView::LineTextView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -113,8 +95,7 @@ LineTextView::LineTextView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LineTextView::setText(logcompare::LineStore text) {
   store_ = std::move(text);
-  caret_ = anchor_ = Position{};
-  wantedDisplayColumn_ = 0;
+  edit_.Reset();
   widestRow_ = 0;
   measuredRows_ = 0;
   measureRowsFrom(0);
@@ -137,8 +118,7 @@ void LineTextView::textChanged() {
   // The last measured row may have grown: appending fills the text's open last row.
   rowsChangedFrom(measuredRows_ == 0 ? 0 : measuredRows_ - 1);
   measureRowsFrom(measuredRows_ == 0 ? 0 : measuredRows_ - 1);
-  caret_ = clamped(caret_);
-  anchor_ = clamped(anchor_);
+  edit_.ClampPositions();
   updateScrollBars();
   viewport()->update();
 }
@@ -185,18 +165,10 @@ void LineTextView::updateScrollBars() {
   horizontalScrollBar()->setSingleStep(cellWidth());
 }
 
-LineTextView::Position LineTextView::clamped(Position position) const {
-  position.row = std::min(position.row, store_.RowCount() - 1);
-  position.column = ShownRow(store_.Row(position.row)).boundaryAtOrBefore(position.column);
-  return position;
-}
-
-void LineTextView::setCaret(Position position, bool keepAnchor) {
-  const Position oldCaret = caret_;
-  const Position oldAnchor = anchor_;
-  caret_ = clamped(position);
-  if (!keepAnchor) anchor_ = caret_;
-  wantedDisplayColumn_ = ShownRow(store_.Row(caret_.row)).column(caret_.column);
+void LineTextView::setCaret(Position position, bool keepAnchor, bool keepWantedColumn) {
+  const Position oldCaret = edit_.caret();
+  const Position oldAnchor = edit_.anchor();
+  edit_.SetCaret(position, keepAnchor, keepWantedColumn);
   ensureCaretVisible();
   viewport()->update();
   tellSelectionMoved(oldCaret, oldAnchor);
@@ -209,7 +181,7 @@ void LineTextView::moveCaretToEnd() {
 
 void LineTextView::ensureCaretVisible() {
   QScrollBar* vertical = verticalScrollBar();
-  const auto row = static_cast<long long>(caret_.row);
+  const auto row = static_cast<long long>(edit_.caret().row);
   const long long first = vertical->value();
   const int visible = fullyVisibleRows();
   if (row < first) vertical->setValue(static_cast<int>(row));
@@ -217,7 +189,7 @@ void LineTextView::ensureCaretVisible() {
 
   QScrollBar* horizontal = horizontalScrollBar();
   const long long x =
-      static_cast<long long>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cellWidth();
+      static_cast<long long>(ShownRow(store_.Row(edit_.caret().row)).column(edit_.caret().column)) * cellWidth();
   const int width = viewport()->width() - leftMargin() + kLeftMargin;
   if (x < horizontal->value()) horizontal->setValue(static_cast<int>(x));
   if (x + cellWidth() > horizontal->value() + width) {
@@ -241,44 +213,12 @@ LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
   return position;
 }
 
-LineTextView::Position LineTextView::stepLeft(Position position) const {
-  if (position.column > 0) {
-    return {position.row, ShownRow(store_.Row(position.row)).previous(position.column)};
-  }
-  if (position.row > 0) return {position.row - 1, store_.Row(position.row - 1).size()};
-  return position;
-}
-
-LineTextView::Position LineTextView::stepRight(Position position) const {
-  const std::string_view row = store_.Row(position.row);
-  if (position.column < row.size()) return {position.row, ShownRow(row).next(position.column)};
-  if (position.row + 1 < store_.RowCount()) return {position.row + 1, 0};
-  return position;
-}
-
-LineTextView::Position LineTextView::stepVertically(Position position, long long rows) const {
-  const long long last = static_cast<long long>(store_.RowCount()) - 1;
-  const long long row = std::clamp(static_cast<long long>(position.row) + rows, 0LL, last);
-  const auto target = static_cast<std::size_t>(row);
-  return {target, ShownRow(store_.Row(target)).byteAtColumn(wantedDisplayColumn_)};
-}
-
 std::string LineTextView::selectedBytes() const {
-  const Position from = std::min(anchor_, caret_);
-  const Position to = std::max(anchor_, caret_);
-  std::string bytes;
-  for (std::size_t row = from.row; row <= to.row; ++row) {
-    const std::string_view text = store_.Row(row);
-    const std::size_t begin = row == from.row ? from.column : 0;
-    const std::size_t end = row == to.row ? to.column : text.size();
-    bytes.append(text.substr(begin, end - begin));
-    if (row != to.row) bytes.push_back('\n');
-  }
-  return bytes;
+  return edit_.SelectedBytes();
 }
 
 QString LineTextView::selectedText() const {
-  return shownBetween(std::min(anchor_, caret_), std::max(anchor_, caret_));
+  return shownBetween(std::min(edit_.anchor(), edit_.caret()), std::max(edit_.anchor(), edit_.caret()));
 }
 
 QString LineTextView::shownBetween(Position from, Position to) const {
@@ -294,8 +234,8 @@ QString LineTextView::shownBetween(Position from, Position to) const {
 }
 
 bool LineTextView::insertText(const QString& typed) {
-  const Position from = std::min(anchor_, caret_);
-  const Position to = std::max(anchor_, caret_);
+  const Position from = std::min(edit_.anchor(), edit_.caret());
+  const Position to = std::max(edit_.anchor(), edit_.caret());
   const std::string_view fromRow = store_.Row(from.row);
   const std::string_view toRow = store_.Row(to.row);
   const std::string prefix(fromRow.substr(0, from.column));
@@ -303,7 +243,7 @@ bool LineTextView::insertText(const QString& typed) {
 
   // What the user must see afterwards: the rows around the selection as they were shown,
   // with the typed text in between.
-  std::vector<QString> expected = splitAtBreaks<QString>(typed);
+  std::vector<QString> expected = logcompare::SplitAtBreaks<QString>(typed);
   expected.front().prepend(ShownRow(fromRow, codePage_).text(0, from.column));
   expected.back().append(ShownRow(toRow, codePage_).text(to.column, toRow.size()));
 
@@ -319,7 +259,7 @@ bool LineTextView::insertText(const QString& typed) {
   if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
 
   for (const std::string& bytes : candidates) {
-    std::vector<std::string> rows = splitAtBreaks<std::string>(std::string_view(bytes));
+    std::vector<std::string> rows = logcompare::SplitAtBreaks<std::string>(std::string_view(bytes));
     rows.front().insert(0, prefix);
     rows.back().append(suffix);
     bool shownAsTyped = rows.size() == expected.size();
@@ -335,32 +275,16 @@ bool LineTextView::insertText(const QString& typed) {
 }
 
 void LineTextView::replaceSelection(std::string_view bytes) {
-  const Position from = std::min(anchor_, caret_);
-  const Position to = std::max(anchor_, caret_);
-  const std::string prefix(store_.Row(from.row).substr(0, from.column));
-  const std::string suffix(store_.Row(to.row).substr(to.column));
+  const Position from = edit_.selectionStart();
+  const Position to = edit_.selectionEnd();
   const bool reader = platform::readerListening();
   const std::uint64_t changedAt = reader ? offsetOf(from) : 0;
   const QString removed = reader ? shownBetween(from, to) : QString();
-  std::vector<std::string> rows = splitAtBreaks<std::string>(bytes);
-  // As many rows as before (typing within a row): the sums after them move by the difference.
-  const bool sameRows = rows.size() == to.row - from.row + 1;
-  const std::uint64_t unitsBefore = sameRows ? rowUnits(from.row, to.row + 1) : 0;
-  const std::size_t caretColumn = rows.back().size() + (rows.size() == 1 ? prefix.size() : 0);
-  rows.front().insert(0, prefix);
-  rows.back().append(suffix);
-  const std::size_t newRows = rows.size();
-  for (const std::string& row : rows)
-    widestRow_ = std::max(widestRow_, logcompare::RowLayout::ByteColumns(row));
-  store_.ReplaceRows(from.row, to.row - from.row + 1, rows);
+  const logcompare::TextEditor::Replaced replaced = edit_.ReplaceSelection(bytes);
+  widestRow_ = std::max(widestRow_, replaced.widestColumns);
   measuredRows_ = store_.RowCount();
-  if (sameRows) {
-    rowsResized(from.row, unitsBefore, rowUnits(from.row, to.row + 1));
-  } else {
-    rowsChangedFrom(from.row);
-  }
   updateScrollBars();
-  const Position end{from.row + newRows - 1, caretColumn};
+  const Position end = replaced.end;
   if (reader) {
     const auto position = static_cast<int>(std::min<std::uint64_t>(changedAt, INT_MAX));
     const QString inserted = shownBetween(from, end);
@@ -382,40 +306,38 @@ bool LineTextView::moveByKey(QKeyEvent* event) {
   const bool control = event->modifiers() & Qt::ControlModifier;
   const bool extend = event->modifiers() & Qt::ShiftModifier;
   const std::size_t lastRow = store_.RowCount() - 1;
-  Position target = caret_;
+  Position target = edit_.caret();
   bool keepsWantedColumn = false;
   switch (event->key()) {
     case Qt::Key_Left:
-      target = stepLeft(caret_);
+      target = edit_.StepLeft(edit_.caret());
       break;
     case Qt::Key_Right:
-      target = stepRight(caret_);
+      target = edit_.StepRight(edit_.caret());
       break;
     case Qt::Key_Up:
-      target = stepVertically(caret_, -1), keepsWantedColumn = true;
+      target = edit_.StepVertically(edit_.caret(), -1), keepsWantedColumn = true;
       break;
     case Qt::Key_Down:
-      target = stepVertically(caret_, 1), keepsWantedColumn = true;
+      target = edit_.StepVertically(edit_.caret(), 1), keepsWantedColumn = true;
       break;
     case Qt::Key_PageUp:
-      target = stepVertically(caret_, -fullyVisibleRows()), keepsWantedColumn = true;
+      target = edit_.StepVertically(edit_.caret(), -fullyVisibleRows()), keepsWantedColumn = true;
       break;
     case Qt::Key_PageDown:
-      target = stepVertically(caret_, fullyVisibleRows()), keepsWantedColumn = true;
+      target = edit_.StepVertically(edit_.caret(), fullyVisibleRows()), keepsWantedColumn = true;
       break;
     case Qt::Key_Home:
-      target = control ? Position{} : Position{caret_.row, 0};
+      target = control ? Position{} : Position{edit_.caret().row, 0};
       break;
     case Qt::Key_End:
       target = control ? Position{lastRow, store_.Row(lastRow).size()}
-                       : Position{caret_.row, store_.Row(caret_.row).size()};
+                       : Position{edit_.caret().row, store_.Row(edit_.caret().row).size()};
       break;
     default:
       return false;
   }
-  const std::size_t wanted = wantedDisplayColumn_;
-  setCaret(target, extend);
-  if (keepsWantedColumn) wantedDisplayColumn_ = wanted;
+  setCaret(target, extend, keepsWantedColumn);
   return true;
 }
 
@@ -427,7 +349,7 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
-    if (anchor_ != caret_) {
+    if (edit_.anchor() != edit_.caret()) {
       QGuiApplication::clipboard()->setText(selectedText());
       if (event == QKeySequence::Cut && !readOnly_) replaceSelection({});
     }
@@ -451,8 +373,9 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
     if (readOnly_) return;
-    if (anchor_ == caret_)
-      anchor_ = key == Qt::Key_Backspace ? stepLeft(caret_) : stepRight(caret_);
+    if (edit_.anchor() == edit_.caret()) {
+      edit_.SetAnchor(key == Qt::Key_Backspace ? edit_.StepLeft(edit_.caret()) : edit_.StepRight(edit_.caret()));
+    }
     replaceSelection({});
     return;
   }
@@ -489,12 +412,7 @@ void LineTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   // Selects the word under the pointer: a run of bytes other than blanks and controls.
   const Position at = positionAt(event->position().toPoint());
-  const std::string_view row = store_.Row(at.row);
-  const auto isWordByte = [](char c) { return static_cast<unsigned char>(c) > 32; };
-  std::size_t begin = at.column;
-  std::size_t end = at.column;
-  while (begin > 0 && isWordByte(row[begin - 1])) --begin;
-  while (end < row.size() && isWordByte(row[end])) ++end;
+  const auto [begin, end] = edit_.WordAround(at);
   setCaret({at.row, begin});
   setCaret({at.row, end}, true);
 }
@@ -544,8 +462,8 @@ void LineTextView::paintEvent(QPaintEvent*) {
   const auto lastColumn = firstColumn + static_cast<std::size_t>(viewport()->width() / cell) + 2;
   const int textLeft = static_cast<int>(firstColumn) * cell - xOffset;
   const int ascent = fontMetrics().ascent();
-  const Position from = std::min(anchor_, caret_);
-  const Position to = std::max(anchor_, caret_);
+  const Position from = std::min(edit_.anchor(), edit_.caret());
+  const Position to = std::max(edit_.anchor(), edit_.caret());
   // The selection stays visible when the focus is elsewhere.
   const QColor selectionColour = palette().color(QPalette::Active, QPalette::Highlight);
   const QColor selectedTextColour = palette().color(QPalette::Active, QPalette::HighlightedText);
@@ -573,10 +491,10 @@ void LineTextView::paintEvent(QPaintEvent*) {
       painter.restore();
     }
   }
-  if (hasFocus() && caret_.row >= first && caret_.row < first + rows) {
+  if (hasFocus() && edit_.caret().row >= first && edit_.caret().row < first + rows) {
     const int x =
-        static_cast<int>(ShownRow(store_.Row(caret_.row)).column(caret_.column)) * cell - xOffset;
-    const int top = static_cast<int>(caret_.row - first) * height;
+        static_cast<int>(ShownRow(store_.Row(edit_.caret().row)).column(edit_.caret().column)) * cell - xOffset;
+    const int top = static_cast<int>(edit_.caret().row - first) * height;
     if (x >= leftMargin() - kLeftMargin) {
       painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
     }
@@ -672,12 +590,12 @@ int LineTextView::accessibleLineAt(qint64 offset) const {
 }
 
 qint64 LineTextView::accessibleCaret() const {
-  return toOffset(offsetOf(caret_));
+  return toOffset(offsetOf(edit_.caret()));
 }
 
 void LineTextView::accessibleSelection(qint64* start, qint64* end) const {
-  *start = toOffset(offsetOf(std::min(anchor_, caret_)));
-  *end = toOffset(offsetOf(std::max(anchor_, caret_)));
+  *start = toOffset(offsetOf(std::min(edit_.anchor(), edit_.caret())));
+  *end = toOffset(offsetOf(std::max(edit_.anchor(), edit_.caret())));
 }
 
 void LineTextView::accessibleSelect(qint64 start, qint64 end) {
@@ -698,15 +616,15 @@ QString LineTextView::accessibleDefaultName() const {
 
 void LineTextView::tellSelectionMoved(Position oldCaret, Position oldAnchor) {
   if (!platform::readerListening()) return;
-  if (caret_ != oldCaret) {
+  if (edit_.caret() != oldCaret) {
     QAccessibleTextCursorEvent event(
         this, static_cast<int>(std::min<qint64>(accessibleCaret(), INT_MAX)));
     platform::tellReader(event);
   }
   const bool hadSelection = oldCaret != oldAnchor;
-  const bool hasSelection = caret_ != anchor_;
-  const bool moved = std::min(oldCaret, oldAnchor) != std::min(caret_, anchor_) ||
-                     std::max(oldCaret, oldAnchor) != std::max(caret_, anchor_);
+  const bool hasSelection = edit_.caret() != edit_.anchor();
+  const bool moved = std::min(oldCaret, oldAnchor) != std::min(edit_.caret(), edit_.anchor()) ||
+                     std::max(oldCaret, oldAnchor) != std::max(edit_.caret(), edit_.anchor());
   if ((hadSelection || hasSelection) && moved) {
     qint64 start = 0;
     qint64 end = 0;

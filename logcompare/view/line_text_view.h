@@ -2,8 +2,10 @@
 // An editable plain-text area over a LineStore: it paints only the rows in view, straight from
 // the stored bytes, so a log of a million lines loads and scrolls at once. Each row is shown
 // as UTF-8 or in the chosen code page by its own bytes (line_encoding.h), a character to a cell; there
-// is no wrapping, and tabs stop every eight columns. The user can move the caret, select, type, delete, split and join lines, copy, cut
-// and paste, unless the area is read-only.
+// is no wrapping, and tabs stop every eight columns (row_layout.h). The user can move the caret,
+// select, type, delete, split and join lines, copy, cut and paste, unless the area is read-only;
+// the caret, the selection and the edits are kept by a TextEditor (text_editor.h), and this
+// widget holds the painting, keys, mouse, scrolling and what a screen reader is told.
 //
 // A screen reader reads the rows as shown (accessible_text_view.h), at offsets that
 // ReaderOffsets keeps in sums per block of rows (reader_offsets.h), so that asking for a row
@@ -22,6 +24,7 @@
 #include "accessible_text_view.h"
 #include "line_store.h"
 #include "reader_offsets.h"
+#include "text_editor.h"
 #include "shown_code_page.h"
 
 class QPainter;
@@ -30,11 +33,7 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   Q_OBJECT
 
  public:
-  struct Position {
-    std::size_t row = 0;
-    std::size_t column = 0;  // a byte index into the row
-    auto operator<=>(const Position&) const = default;
-  };
+  using Position = logcompare::TextPosition;
 
   explicit LineTextView(QWidget* parent = nullptr);
 
@@ -60,9 +59,11 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
 
-  Position caret() const { return caret_; }
-  Position selectionAnchor() const { return anchor_; }
-  void setCaret(Position position, bool keepAnchor = false);
+  Position caret() const { return edit_.caret(); }
+  Position selectionAnchor() const { return edit_.anchor(); }
+  // Moves the caret, and the anchor with it unless kept; the caret's display column is kept for
+  // moves up and down when asked.
+  void setCaret(Position position, bool keepAnchor = false, bool keepWantedColumn = false);
   // Caret after the last character, scrolled into view.
   void moveCaretToEnd();
   std::size_t firstVisibleRow() const;
@@ -112,11 +113,7 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   void paintLineNumbers(QPainter& painter, std::size_t first, std::size_t rows);
   int cellWidth() const;
   int fullyVisibleRows() const;
-  Position clamped(Position position) const;
   Position positionAt(const QPoint& point) const;
-  Position stepLeft(Position position) const;
-  Position stepRight(Position position) const;
-  Position stepVertically(Position position, long long rows) const;
   bool moveByKey(QKeyEvent* event);
   void measureRowsFrom(std::size_t firstRow);
   void updateScrollBars();
@@ -136,13 +133,11 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   void tellSelectionMoved(Position oldCaret, Position oldAnchor);
 
   logcompare::LineStore store_;
-  Position caret_;
-  Position anchor_;
-  std::size_t wantedDisplayColumn_ = 0;  // kept while moving up and down through short rows
   std::size_t widestRow_ = 0;            // in display columns
   std::size_t measuredRows_ = 1;
   bool readOnly_ = false;
   logcompare::CodePage codePage_ = logcompare::CodePage::Windows1251;
   bool lineNumbers_ = false;
   logcompare::ReaderOffsets offsets_{store_};
+  logcompare::TextEditor edit_{store_, offsets_};
 };
