@@ -121,6 +121,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Edit2, &FieldEdit::clicked, this, &TForm1::Edit2Click);
   connect(Edit1, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
   connect(Edit2, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
+  // Typing, a paste, a drop, a cut or an undo: the result follows the text at once. Texts set
+  // by the window itself ("Corect Chars C", "Generate") do not pass here.
+  connect(Edit1, &QLineEdit::textEdited, this, &TForm1::Compute);
+  connect(Edit2, &QLineEdit::textEdited, this, &TForm1::Compute);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -150,6 +154,7 @@ void TForm1::BuildControls() {
   Edit3->setFont(FieldFont());
   SetBackground(Edit3, kSkyBlue);
   RefuseUnstorableInput(Edit3);
+  IgnoreMnemonicKeys(Edit3);
   platform::emphasizeControlPictures(Edit3);
 
   Memo1 = new QPlainTextEdit(this);
@@ -166,6 +171,7 @@ void TForm1::BuildControls() {
   Edit6 = new QLineEdit(this);
   Edit6->setGeometry(6, 238, 103, 21);
   Edit6->setAccessibleName("Status");
+  IgnoreMnemonicKeys(Edit6);
 
   Label1 = new QLabel(this);
   Label1->setGeometry(118, 242, 75, 15);
@@ -199,7 +205,8 @@ void TForm1::Edit2Click() {
   Compute();
 }
 
-// Runs before the field takes the key, so the result lags one keystroke behind the typing.
+// Runs after the field has taken the key, so a key that changes no text (Enter, Ctrl+C) still
+// brings the result back to the texts, as a click does.
 void TForm1::Edit1KeyPress() {
   Compute();
 }
