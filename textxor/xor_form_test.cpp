@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -192,6 +193,11 @@ TEST_F(XorFormTest, EveryChangeOfATextShowsItsResultAtOnce) {
        },
        "abcdefghijklmnopqrstuvwxyabcdefghijklmnopqrstuvwxyabcdefghijklmn"},
       {"a drop", "abcdefghi", [](TForm1& f) { Drop(f.Edit1, "XY"); }, "XYabcdefghi"},
+      {"a screen reader's edit", "abcdefghi",
+       [](TForm1& f) {
+         QAccessible::queryAccessibleInterface(f.Edit1)->setText(QAccessible::Value, "klmnop");
+       },
+       "klmnop"},
       {"a key in Text B", "abcdefghi", [](TForm1& f) { QTest::keyClicks(f.Edit2, "w"); },
        "abcdefghi"},
   };
@@ -223,12 +229,6 @@ TEST_F(XorFormTest, TypingBothTextsWithTheKeyboardAloneShowsTheirResult) {
   EXPECT_EQ(FirstHexLine(form), "19,1B,19,1C,1C,1C,1F,11,00,00,00,00,00,00,00,00,");
   EXPECT_EQ(form.Edit6->text(), "Invalid Characters");
   ExpectResultOf(form, "after Tab");
-
-  // Texts the window sets itself are not typed: they start no computation.
-  QTest::mouseClick(form.Button4, Qt::LeftButton);
-  const QString generatedXor = form.Edit3->text();
-  form.Edit1->setText("set from code");
-  EXPECT_EQ(form.Edit3->text(), generatedXor);
 }
 
 // A greyed button's mnemonic does nothing, in whichever field the focus is; an enabled one
@@ -362,6 +362,14 @@ TEST_F(XorFormTest, CorrectFromXorRebuildsBothTextsForTheTypedXor) {
   form.Edit3->setText(" ab ");
   QTest::mouseClick(form.Button3, Qt::LeftButton);
   EXPECT_EQ(form.Edit4->text().size(), 10);
+
+  // An unprintable character keeps its first draws, whose XOR is another character: the new
+  // texts go into the inputs without computing that XOR in place of the typed one.
+  form.Edit3->setText(platform::withControlPictures(QString::fromLatin1("ab\x01" "cd")));
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  EXPECT_EQ(Bytes(form.Edit3), "ab\x01" "cd");
+  EXPECT_EQ(Bytes(form.Edit1), Bytes(form.Edit4));
+  EXPECT_NE(XorOf(Bytes(form.Edit1), Bytes(form.Edit2))[2], '\x01');
 }
 
 // The fields and the hex lines show the same bytes: control characters as their pictures,
