@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
@@ -159,6 +160,68 @@ TEST(ProgramsCommandLine, AnUnreachableDisplayIsSaidInOneLine) {
       "relayserver: cannot connect to the display ':987'; running without a window.\n")))
       << server.err.toStdString();
   EXPECT_TRUE(server.err.contains(QStringLiteral("Failed initListen"))) << server.err.toStdString();
+}
+
+// The text of a built manual page, with the line breaks of its source and without its font
+// changes and escapes: "\fB\-\-print\fR" reads "--print".
+QString manualPage(const char* program) {
+  QProcess gzip;
+  gzip.start(QStringLiteral("gzip"),
+             {QStringLiteral("-dc"), QStringLiteral(KIT_MAN_DIR "/%1.1.gz").arg(program)});
+  if (!gzip.waitForFinished(20000) || gzip.exitCode() != 0) return {};
+  QString page = QString::fromUtf8(gzip.readAllStandardOutput());
+  page.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+  page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+  return page;
+}
+
+// The page is made from --help, so it must name what the program prints: every key of the
+// figures of a run, each as a word of its own.
+TEST(ManualPages, RandtestNamesEveryKeyThatARunPrints) {
+  const Outcome figures =
+      run(QStringLiteral("randtest"), {"--run", "3", "--seed", "1", "--count", "1000"});
+  QStringList keys;
+  for (const QString& line : figures.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    keys << line.section(QStringLiteral(": "), 0, 0);
+  }
+  ASSERT_TRUE(keys.contains(QStringLiteral("verdict"))) << figures.out.toStdString();
+
+  // A word broken after a hyphen at the end of a line is whole again.
+  const QString page = manualPage("randtest").replace(QStringLiteral("-\n"), QStringLiteral("-"));
+  ASSERT_FALSE(page.isEmpty());
+  for (const QString& key : keys) {
+    const QRegularExpression word(QStringLiteral("(?<![\\w-])%1(?![\\w-])")
+                                      .arg(QRegularExpression::escape(key)));
+    EXPECT_TRUE(page.contains(word)) << key.toStdString();
+  }
+}
+
+// An indented line before the options in --help, such as an example command, stands on a line
+// of its own in the page: in a block that is not filled as prose.
+TEST(ManualPages, KeepTheLinesOfIndentedExamples) {
+  bool anyExample = false;
+  for (const char* name : kPrograms) {
+    const Outcome help = run(QString::fromLatin1(name), {QStringLiteral("--help")});
+    QStringList examples;
+    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+      if (line.startsWith(QStringLiteral("Options:"))) break;
+      if (line.startsWith(QLatin1Char(' ')) && !line.trimmed().isEmpty()) {
+        examples << line.trimmed();
+      }
+    }
+    QStringList unfilled;
+    bool inBlock = false;
+    for (const QString& line : manualPage(name).split(QLatin1Char('\n'))) {
+      if (line == QStringLiteral(".nf")) inBlock = true;
+      else if (line == QStringLiteral(".fi")) inBlock = false;
+      else if (inBlock) unfilled << line.trimmed();
+    }
+    for (const QString& example : examples) {
+      EXPECT_TRUE(unfilled.contains(example)) << name << ": " << example.toStdString();
+    }
+    anyExample = anyExample || !examples.isEmpty();
+  }
+  EXPECT_TRUE(anyExample) << "logcompare's help shows example commands";
 }
 
 }  // namespace
