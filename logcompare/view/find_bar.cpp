@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -62,6 +62,10 @@ FindBar::FindBar(std::function<LineTextView*()> page, QWidget* parent)
   connect(next_, &QToolButton::clicked, this, [this] { start(true); });
   connect(close_, &QToolButton::clicked, this, &FindBar::close);
   connect(slices_, &QTimer::timeout, this, &FindBar::searchSlice);
+  // Escape works from anywhere in the window while the bar is open, the page included.
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), parent != nullptr ? parent : this);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, &FindBar::escape);
   // A new text or case is a new search.
   connect(field_, &QLineEdit::textEdited, this, [this] { stop({}); });
   connect(matchCase_, &QCheckBox::toggled, this, [this] { stop({}); });
@@ -91,6 +95,7 @@ void FindBar::open(Mode mode) {
                               : QStringLiteral("1 to %1").arg(view->text().RowCount()));
   }
   show();
+  escape_->setEnabled(true);
   field_->setFocus(Qt::ShortcutFocusReason);
   field_->selectAll();
 }
@@ -117,6 +122,7 @@ void FindBar::findNext(bool forward) {
 void FindBar::close() {
   stop({});
   hide();
+  escape_->setEnabled(false);
   if (LineTextView* view = page_()) view->setFocus(Qt::OtherFocusReason);
 }
 
@@ -191,18 +197,15 @@ void FindBar::goToLine() {
     return;
   }
   hide();
+  escape_->setEnabled(false);
   view->setCaret({static_cast<std::size_t>(line - 1), 0});
   view->setFocus(Qt::OtherFocusReason);
 }
 
-void FindBar::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (isSearching()) {
-      stop(QStringLiteral("Stopped"));
-    } else {
-      close();
-    }
-    return;
+void FindBar::escape() {
+  if (isSearching()) {
+    stop(QStringLiteral("Stopped"));
+  } else {
+    close();
   }
-  QWidget::keyPressEvent(event);
 }

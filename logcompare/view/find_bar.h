@@ -2,8 +2,9 @@
 // The bar under the pages that finds text in the page shown and goes to a line of it. Ctrl+F
 // opens it to find, F3 and Shift+F3 (or Enter and Shift+Enter in its field) go to the next and
 // the previous match, and Ctrl+G opens it to take a line number. A search of a long page runs
-// a slice of rows at a time between the window's events, and Escape stops it; Escape again, or
-// with nothing under way, closes the bar and puts the focus back into the page.
+// a slice of rows at a time between the window's events, and Escape (anywhere in the window)
+// stops it; Escape again, or with nothing under way, closes the bar and puts the focus back
+// into the page.
 
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 class QTimer;
 class QToolButton;
 class LineTextView;
@@ -41,9 +43,6 @@ class FindBar : public QWidget {
   // Rows looked at between two turns of the event loop.
   static constexpr std::size_t kRowsPerSlice = 200'000;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   enum class Mode { Find, GoToLine };
 
@@ -52,6 +51,8 @@ class FindBar : public QWidget {
   void searchSlice();
   void stop(const QString& why);
   void goToLine();
+  // Stops the search under way, or closes the bar.
+  void escape();
   void setStatus(const QString& text);
 
   std::function<LineTextView*()> page_;
@@ -64,6 +65,7 @@ class FindBar : public QWidget {
   QLabel* status_ = nullptr;
   QToolButton* close_ = nullptr;
   QTimer* slices_ = nullptr;
+  QShortcut* escape_ = nullptr;
   QString lastText_;
   LineTextView* searched_ = nullptr;  // the view of the search under way
   std::unique_ptr<logcompare::RowSearch> search_;

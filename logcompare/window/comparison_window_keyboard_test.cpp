@@ -168,6 +168,11 @@ TEST_F(LogcompareKeyboard, FindGoesFromMatchToMatchAndAroundByKeys) {
   QTest::keyClick(bar->field(), Qt::Key_Escape);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), form_.logA());
+  // From the page too.
+  press(QKeySequence::Find);
+  form_.logA()->setFocus();
+  QTest::keyClick(form_.logA(), Qt::Key_Escape);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 // Ctrl+G takes a line number; one beyond the page says so and goes nowhere.
