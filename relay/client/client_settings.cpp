@@ -25,12 +25,13 @@ const QString kNotifications = QStringLiteral("Window/Notifications");
 // A field's value as the client wrote it: text that fits the field, every character with a
 // byte of its own, no control characters. Nothing when the key is absent; false when the value
 // is none the client would have written.
-bool read_field(const QSettings& settings, const QString& key, std::string& out) {
+bool read_field(const QSettings& settings, const QString& key, std::string& out,
+                int limit = NAME_TEXT_LIMIT) {
   if (!settings.contains(key)) return true;
   const QVariant value = settings.value(key);
   if (value.typeId() != QMetaType::QString) return false;
   const QString text = value.toString();
-  if (text.size() > NAME_TEXT_LIMIT || platform::firstUnencodable(text)) return false;
+  if (text.size() > limit || platform::firstUnencodable(text)) return false;
   for (const QChar ch : text) {
     if (ch.category() == QChar::Other_Control) return false;
   }
@@ -69,7 +70,7 @@ void ClientSettings::load() {
   // Only a look at every key parses the whole file and sets its status.
   (void)settings.allKeys();
   RememberedValues read;
-  const bool fields_read = read_field(settings, kServerAddress, read.server_address) &&
+  const bool fields_read = read_field(settings, kServerAddress, read.server_address, SERVER_ADDRESS_LIMIT) &&
                            read_field(settings, kLoginName, read.login_name) &&
                            read_field(settings, kRecipient, read.recipient) &&
                            read_switch(settings, kNotifications, read.notifications);
