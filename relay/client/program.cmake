@@ -1,5 +1,6 @@
 # The client's window, menu and dialogs over the kit's sockets, and the relayclient program.
 add_library(relay_client_app STATIC
+  chat_line.cpp chat_line.h
   client_dialogs.cpp client_dialogs.h
   client_settings.cpp client_settings.h
   client_window.cpp client_window.h

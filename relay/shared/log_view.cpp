@@ -192,8 +192,6 @@ void LogView::refresh() {
   if (reader) tell_reader(forgotten);
   told_first_ = lines_dropped_;
   told_end_ = lines_dropped_ + shown_lines_;
-  // New lines take the keyboard focus back to the log, as they always have.
-  if (!hasFocus()) setFocus();
 }
 
 QString LogView::line_text(int index) const {
