@@ -179,6 +179,10 @@ void LogView::refresh() {
   flush_echo();
   const bool reader = platform::readerListening();
   const qint64 forgotten = reader ? told_characters_gone() : 0;
+  // A reader scrolled back keeps the lines in sight; at the end the view follows the new ones.
+  QScrollBar* vertical = verticalScrollBar();
+  const bool following = vertical->value() >= vertical->maximum();
+  const std::uint64_t dropped_before = lines_dropped_;
   // Forget the lines of entries the buffer no longer holds.
   const std::uint64_t first_held = bytes_added_ - log_.size();
   while (!lines_.empty() && lines_.front().start < first_held) {
@@ -186,8 +190,17 @@ void LogView::refresh() {
     ++lines_dropped_;
   }
   shown_lines_ = lines_.size();
+  const int top = vertical->value();
   update_scroll_ranges();
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  if (following) {
+    vertical->setValue(vertical->maximum());
+  } else {
+    // The rows above the first one in sight that were forgotten take the view with them.
+    const std::uint64_t forgotten_rows = lines_dropped_ - dropped_before;
+    vertical->setValue(forgotten_rows >= static_cast<std::uint64_t>(top)
+                           ? 0
+                           : top - static_cast<int>(forgotten_rows));
+  }
   viewport()->update();
   if (reader) tell_reader(forgotten);
   told_first_ = lines_dropped_;

@@ -61,7 +61,8 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   const LogBuffer& log() const { return log_; }
   // Where every added line is echoed (standard output by default); nullptr stops the echo.
   void set_echo(std::unique_ptr<platform::ByteOutput> out);
-  // Brings the view up to date with the buffer now and scrolls to the newest line.
+  // Brings the view up to date with the buffer now. A view at its end scrolls on to the newest
+  // line; one scrolled back keeps the lines in sight where they are.
   void refresh();
 
   // The lines the view shows, one per log entry: only the entry's closing CR LF ends a line, and

@@ -193,6 +193,41 @@ TEST_F(LogViewTest, AStalledStandardOutputCostsLinesNotTime) {
   ::close(ends[1]);
 }
 
+// New lines move the view only while it shows the end: scrolled back, the reader keeps the
+// lines in sight, also while old lines are forgotten above them; back at the end, it follows.
+TEST(LogViewScrollback, ReaderScrolledBackKeepsTheirPlace) {
+  LogView view(nullptr, 2000);
+  view.set_echo(nullptr);
+  view.resize(300, 200);
+  view.show();
+  int next = 0;
+  const auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) view.append_log_text("line " + std::to_string(next++));
+    view.refresh();
+  };
+  QScrollBar* vertical = view.verticalScrollBar();
+  const auto first_in_sight = [&] { return view.line_text(vertical->value()); };
+  add(100);
+  ASSERT_EQ(vertical->value(), vertical->maximum());
+  vertical->setValue(20);
+  const QString kept = first_in_sight();
+  add(10);
+  EXPECT_EQ(first_in_sight(), kept);
+  // The buffer holds about 200 of these lines: later ones push the first ones out.
+  add(300);
+  ASSERT_GT(view.log().dropped_count(), 0u);
+  EXPECT_EQ(vertical->value(), 0);  // what was in sight is gone; the oldest line held is shown
+  vertical->setValue(vertical->maximum());
+  add(5);
+  EXPECT_EQ(vertical->value(), vertical->maximum());
+  EXPECT_EQ(view.line_text(view.line_count() - 1), QStringLiteral("line %1").arg(next - 1));
+  // Scrolled back among lines that stay held, the place survives lines forgotten above.
+  vertical->setValue(vertical->maximum() - 30);
+  const QString middle = first_in_sight();
+  add(20);
+  EXPECT_EQ(first_in_sight(), middle);
+}
+
 TEST(LogViewScrollback, ViewDropsTheLinesTheLogNoLongerHolds) {
   LogView small(nullptr, 64);
   small.set_echo(nullptr);
