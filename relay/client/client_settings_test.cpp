@@ -76,10 +76,11 @@ TEST_F(ClientSettingsTest, RememberedValuesAreReadBackAtTheNextStart) {
     settings.remember(RememberedField::LoginName, cyrillic_name);
     settings.remember(RememberedField::Recipient, "bob=1;[x]");
     settings.set_notifications(false);
+    settings.set_time_stamps(true);
   }
   CapturedStandardError err;
   const ClientSettings next(path);
-  EXPECT_EQ(next.values(), (RememberedValues{host, cyrillic_name, "bob=1;[x]", false}));
+  EXPECT_EQ(next.values(), (RememberedValues{host, cyrillic_name, "bob=1;[x]", false, true}));
   EXPECT_EQ(err.text(), "");
 }
 

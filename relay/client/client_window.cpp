@@ -132,6 +132,17 @@ void ClientWindow::add_menu() {
   exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
   save_as_->setData(SAVE_AS_COMMAND);
   exit_->setData(EXIT_COMMAND);
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  time_stamps_ = view->addAction(QStringLiteral("&Time Stamps"));
+  time_stamps_->setCheckable(true);
+  time_stamps_->setData(TIME_STAMPS_COMMAND);
+  time_stamps_->setChecked(settings_.values().time_stamps);
+  log_view_->set_time_stamps(settings_.values().time_stamps);
+  QObject::connect(time_stamps_, &QAction::toggled, this, [this](bool on) {
+    log_view_->set_time_stamps(on);
+    settings_.set_time_stamps(on);
+  });
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {

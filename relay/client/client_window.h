@@ -34,6 +34,8 @@ inline constexpr int SAVE_AS_COMMAND = 205;
 inline constexpr int EXIT_COMMAND = 206;
 // The id of the item that switches desktop notifications off and on.
 inline constexpr int NOTIFICATIONS_COMMAND = 207;
+// The View menu's item that shows the time before each line of the log.
+inline constexpr int TIME_STAMPS_COMMAND = 208;
 
 class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPlatform {
   Q_OBJECT
@@ -54,6 +56,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   QAction* save_as_action() const { return save_as_; }
   QAction* exit_action() const { return exit_; }
   QAction* notifications_action() const { return notifications_; }
+  QAction* time_stamps_action() const { return time_stamps_; }
   const RelayClient& client() const { return client_; }
   const ClientSettings& settings() const { return settings_; }
 
@@ -119,6 +122,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   QAction* save_as_ = nullptr;
   QAction* exit_ = nullptr;
   QAction* notifications_ = nullptr;
+  QAction* time_stamps_ = nullptr;
   bool reports_queued_ = false;
   bool shut_down_ = false;
   RelayClient client_;

@@ -77,8 +77,14 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   EXPECT_FALSE(window.user_list()->isEnabled());
 
   const QList<QAction*> menus = window.menuBar()->actions();
-  ASSERT_EQ(menus.size(), 1);
+  ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus.front()->text(), "&File");
+  EXPECT_EQ(menus.back()->text(), "&View");
+  ASSERT_EQ(menus.back()->menu()->actions().size(), 1);
+  EXPECT_EQ(menus.back()->menu()->actions().front(), window.time_stamps_action());
+  EXPECT_EQ(window.time_stamps_action()->text(), "&Time Stamps");
+  EXPECT_EQ(window.time_stamps_action()->data().toInt(), 208);
+  EXPECT_FALSE(window.time_stamps_action()->isChecked());
   std::vector<std::string> items;
   for (QAction* action : menus.front()->menu()->actions()) {
     items.push_back(action->isSeparator() ? "-"
@@ -212,6 +218,29 @@ TEST(RelayClientWindow, HostNamesAreLookedUp) {
                                 std::to_string(ntohs(address.sin_port)) + ": " + c.reason));
   }
   ::close(reserved);
+}
+
+// View > Time Stamps puts the time before each line, and the next start remembers it.
+TEST(RelayClientWindow, TimeStampsAreShownAndRemembered) {
+  {
+    ClientWindow window(unused_port());
+    window.log_view().set_echo(nullptr);
+    window.show();
+    confirm_connect(window);
+    window.log_view().refresh();
+    ASSERT_GE(window.log_view().line_count(), 1);
+    EXPECT_EQ(window.log_view().line_text(0), "Connection host addr: 127.0.0.1");
+    window.time_stamps_action()->trigger();
+    EXPECT_THAT(window.log_view().line_text(0).toStdString(),
+                ::testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9] Connection host addr: "
+                                        "127\\.0\\.0\\.1"));
+    platform::takeShownMessages();
+  }
+  ClientWindow next;
+  EXPECT_TRUE(next.time_stamps_action()->isChecked());
+  EXPECT_TRUE(next.log_view().time_stamps());
+  next.time_stamps_action()->trigger();
+  EXPECT_FALSE(ClientSettings().values().time_stamps);
 }
 
 TEST(RelayClientWindow, ClosingWithADialogOpenCancelsIt) {
