@@ -59,6 +59,8 @@ void ClientWindow::add_controls() {
   users_->setFixedWidth(users_->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 8);
   users_->setFrameShape(QFrame::NoFrame);
   chat_line_ = new ChatLine(client_area);
+  // The recipient of the last message sent, as the Send Message dialog proposes it.
+  chat_line_->set_recipient(settings_.values().recipient);
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);

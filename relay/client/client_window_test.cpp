@@ -97,6 +97,17 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
 }
 
+TEST(RelayClientWindow, ControlsStayLegibleOnADarkDesktop) {
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(platform::darkDesktopPalette());
+  {
+    ClientWindow window;
+    window.show();
+    EXPECT_EQ(platform::illegibleColours(&window), QStringList());
+  }
+  QApplication::setPalette(light);
+}
+
 TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
   const std::uint16_t port = unused_port();
   ClientWindow window(port);
