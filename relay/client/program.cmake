@@ -13,7 +13,8 @@ target_link_libraries(relayclient PRIVATE relay_client_app)
 install(TARGETS relayclient)
 
 kit_add_test(NAME relay_client_app_test GUI
-  SOURCES client_dialogs_test.cpp client_window_test.cpp client_settings_test.cpp
+  SOURCES chat_line_test.cpp client_dialogs_test.cpp client_window_test.cpp
+    client_settings_test.cpp
   LIBS relay_client_app)
 
 kit_add_test(NAME relay_client_end_to_end_test GUI

@@ -50,11 +50,12 @@ constexpr std::string_view FORWARD_NOTICE_PREFIX = "Forwarding data to: ";
 constexpr std::string_view UNKNOWN_RECIPIENT_PREFIX = "Recipient ";
 constexpr std::string_view UNKNOWN_RECIPIENT_SUFFIX = " not found - ignored";
 
-// A name as the server lists it: 2 to 15 bytes, none of them a blank or a control.
+// A name as the server lets users log in: 2 to 15 bytes, none of them a blank or a control.
+// Anything else in a user list, or as a sender, is no one to write to.
 bool plausible_name(std::string_view name) {
   if (name.size() < 2 || name.size() > MAX_NAME_LENGTH) return false;
   for (const char c : name) {
-    if (static_cast<unsigned char>(c) <= ' ') return false;
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
   }
   return true;
 }
@@ -208,7 +209,7 @@ void RelayClient::list_users(std::string_view list) {
   while (!list.empty() && state_.users.size() < ClientState::MAX_USERS) {
     const std::size_t blank = list.find_first_of(" \t");
     const std::string_view name = list.substr(0, blank);
-    if (!name.empty()) state_.users.emplace_back(name);
+    if (plausible_name(name)) state_.users.emplace_back(name);
     list.remove_prefix(blank == std::string_view::npos ? list.size() : blank + 1);
   }
   platform_.show_users(state_.users);

@@ -785,7 +785,8 @@ TEST(RelayClientUsers, ListIsTheLastUserListAndTheSendersSince) {
   h.receive(message_record("dave", "hi"));
   h.receive(message_record("bob", "hi again"));
   EXPECT_EQ(h.platform.users, (Lines{"alice", "bob", "carol", "dave"}));
-  h.receive(record(REC_SERVER_INFO, "alice erin"));
+  // What no user could be called is left out: too short, too long, control bytes.
+  h.receive(record(REC_SERVER_INFO, "alice x \x1b[2Jred erin sixteen-letters-"));
   EXPECT_EQ(h.platform.users, (Lines{"alice", "erin"}));
   h.receive(record(REC_SERVER_INFO, ""));
   EXPECT_EQ(h.platform.users, Lines{});
