@@ -54,6 +54,8 @@ ChatLine::ChatLine(QWidget* parent)
   recipient_->setFixedWidth(recipient_->fontMetrics().horizontalAdvance(QLatin1Char('m')) *
                             (NAME_TEXT_LIMIT * 2 / 3 + 2));
   platform::refuseUnencodableInput(recipient_);
+  // Enter in the recipient goes on to the message, as a name is typed before its text.
+  connect(recipient_, &QLineEdit::returnPressed, this, &ChatLine::focus_message);
 
   message_->setObjectName(QStringLiteral("chatMessage"));
   message_->setAccessibleName(QStringLiteral("Message"));

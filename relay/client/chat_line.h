@@ -1,7 +1,7 @@
 #pragma once
 // The line under the client's log where a conversation is typed: the recipient and the message.
-// Enter sends (the window decides what becomes of it), Ctrl+Enter or Shift+Enter starts a new
-// line. The fields hold what a message can carry: the recipient the name field's characters,
+// Enter in the message sends (the window decides what becomes of it), Ctrl+Enter or Shift+Enter
+// starts a new line; Enter in the recipient goes on to the message. The fields hold what a message can carry: the recipient the name field's characters,
 // the message its bytes (a line break counts two, as it goes out as CR LF); characters without
 // a byte of their own are refused as they are typed or pasted.
 

@@ -51,6 +51,11 @@ TEST(RelayClientChatLineFields, EnterAsksForTheSendAndAnOfferFillsOnlyAnEmptyLin
   line.show();
   QSignalSpy asked(&line, &ChatLine::send_requested);
   QPlainTextEdit* message = line.message_field();
+  line.recipient_field()->setFocus();
+  QTest::keyClicks(line.recipient_field(), "bob");
+  QTest::keyClick(line.recipient_field(), Qt::Key_Return);
+  EXPECT_EQ(asked.count(), 0);
+  EXPECT_EQ(line.focusWidget(), message);
   QTest::keyClicks(message, "one");
   QTest::keyClick(message, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(message, "two");
