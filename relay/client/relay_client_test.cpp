@@ -756,6 +756,25 @@ TEST(RelayClientChatLine, MessageNotAnsweredBeforeTheConnectionEndsIsOfferedAgai
   }
 }
 
+// The server dies while the Send Message dialog is open; OK then sends into no connection.
+TEST(RelayClientChatLine, MessageConfirmedAfterTheServerDiedIsNotLost) {
+  Harness h;
+  h.logged_in();
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Socket close request", "Connection closed by the server"));
+  h.send("bob", "half-written message");
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Sending message to: bob", "To bob: half-written message",
+                          "Socket close request", "Message to bob may not have arrived"));
+  EXPECT_THAT(h.platform.offered, ElementsAre(MessageRequest{"bob", "half-written message"}));
+  h.platform.message_answers.push_back(std::nullopt);
+  h.client.send_message();
+  EXPECT_EQ(h.platform.drafts.back(), (MessageRequest{"bob", "half-written message"}));
+}
+
 TEST(RelayClientChatLine, EveryMessageNotAnsweredIsNamedAndTheFirstOfferedAgain) {
   Harness h;
   h.logged_in();
