@@ -9,33 +9,20 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
+#include <string>
 
-#include "line_encoding.h"
 #include "message_box.h"
 #include "reader_offsets.h"
 #include "row_layout.h"
 #include "shown_code_page.h"
 #include "shown_row.h"
 #include "single_byte_codec.h"
+#include "typed_text.h"
 
 namespace {
 
 constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
-
-// The first character of `text` that has no byte in the code page, else its first character
-// beyond ASCII: the one to name when a paste is refused.
-char32_t characterToName(const QString& text, logcompare::CodePage page) {
-  const QList<uint> codes = text.toUcs4();
-  for (uint code : codes) {
-    if (code > 0xFFFF || !logcompare::EncodeChar(page, QChar(static_cast<char16_t>(code)))) {
-      return code;
-    }
-  }
-  for (uint code : codes) {
-    if (code >= 0x80) return code;
-  }
-  return codes.isEmpty() ? 0 : codes.front();
-}
 
 qint64 toOffset(std::uint64_t offset) {
   return static_cast<qint64>(std::min<std::uint64_t>(offset, INT64_MAX));
@@ -190,44 +177,10 @@ QString LineTextView::shownBetween(Position from, Position to) const {
 }
 
 bool LineTextView::insertText(const QString& typed) {
-  const Position from = std::min(edit_.anchor(), edit_.caret());
-  const Position to = std::max(edit_.anchor(), edit_.caret());
-  const std::string_view fromRow = store_.Row(from.row);
-  const std::string_view toRow = store_.Row(to.row);
-  const std::string prefix(fromRow.substr(0, from.column));
-  const std::string suffix(toRow.substr(to.column));
-
-  // What the user must see afterwards: the rows around the selection as they were shown,
-  // with the typed text in between.
-  std::vector<QString> expected = logcompare::SplitAtBreaks<QString>(typed);
-  expected.front().prepend(logcompare::ShownRow(fromRow, codePage_).text(0, from.column));
-  expected.back().append(logcompare::ShownRow(toRow, codePage_).text(to.column, toRow.size()));
-
-  // The line keeps its encoding; a line of ASCII alone takes the code page shown where that
-  // can hold the text, and UTF-8 where it cannot.
-  const std::string around = prefix + suffix;
-  const bool utf8Line = logcompare::IsUtf8Row(around);
-  const bool singleByteLine = !utf8Line && logcompare::HasHighByte(around);
-  std::vector<std::string> candidates;
-  if (!utf8Line && !logcompare::FirstUnencodable(codePage_, typed)) {
-    candidates.push_back(logcompare::EncodeText(codePage_, typed));
-  }
-  if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
-
-  for (const std::string& bytes : candidates) {
-    std::vector<std::string> rows = logcompare::SplitAtBreaks<std::string>(std::string_view(bytes));
-    rows.front().insert(0, prefix);
-    rows.back().append(suffix);
-    bool shownAsTyped = rows.size() == expected.size();
-    for (std::size_t k = 0; shownAsTyped && k < rows.size(); ++k) {
-      shownAsTyped = logcompare::ShownText(rows[k], codePage_) == expected[k];
-    }
-    if (shownAsTyped) {
-      replaceSelection(bytes);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<std::string> bytes = logcompare::BytesForTypedText(
+      store_, edit_.selectionStart(), edit_.selectionEnd(), typed, codePage_);
+  if (bytes) replaceSelection(*bytes);
+  return bytes.has_value();
 }
 
 void LineTextView::replaceSelection(std::string_view bytes) {
@@ -315,8 +268,9 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
     if (readOnly_) return;
     const QString pasted = QGuiApplication::clipboard()->text();
     if (!insertText(pasted)) {
+      const auto refused = static_cast<unsigned>(logcompare::CharacterToName(pasted, codePage_));
       char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characterToName(pasted, codePage_)));
+      std::snprintf(name, sizeof name, "U+%04X", refused);
       platform::showMessage(this, platform::MessageKind::Warning,
                             platform::encodeSingleByte(QCoreApplication::applicationName()),
                             std::string("Not pasted: the character ") + name +

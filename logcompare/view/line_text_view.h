@@ -75,7 +75,8 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   // Replaces the selection with `bytes`, which may hold line breaks (CR LF, CR or LF).
   void replaceSelection(std::string_view bytes);
   // Replaces the selection with typed or pasted text, stored in the encoding of the line it
-  // goes into; false, with nothing changed, when that line cannot store it as it is.
+  // goes into (typed_text.h); false, with nothing changed, when that line cannot store it as
+  // it is.
   bool insertText(const QString& text);
 
   // The screen reader's view, a line to a row.
