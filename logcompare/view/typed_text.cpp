@@ -10,8 +10,7 @@
 namespace logcompare {
 
 std::optional<std::string> BytesForTypedText(const LineStore& rows, TextPosition from,
-                                             TextPosition to, const QString& typed,
-                                             CodePage page) {
+                                             TextPosition to, const QString& typed, CodePage page) {
   const std::string_view fromRow = rows.Row(from.row);
   const std::string_view toRow = rows.Row(to.row);
   const std::string prefix(fromRow.substr(0, from.column));

@@ -18,8 +18,7 @@ namespace logcompare {
 // The bytes to put in place of [from, to) of `rows` for `typed`, which may hold line breaks
 // (CR LF, CR or LF); none when the line cannot store the text as it is shown in `page`.
 std::optional<std::string> BytesForTypedText(const LineStore& rows, TextPosition from,
-                                             TextPosition to, const QString& typed,
-                                             CodePage page);
+                                             TextPosition to, const QString& typed, CodePage page);
 
 // The character of `text` to name when a paste is refused: the first that has no byte in the
 // page, else the first beyond ASCII, else the first; 0 for no text.
