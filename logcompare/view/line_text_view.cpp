@@ -9,72 +9,20 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
+#include <string>
 
-#include "line_encoding.h"
 #include "message_box.h"
 #include "reader_offsets.h"
 #include "row_layout.h"
 #include "shown_code_page.h"
+#include "shown_row.h"
 #include "single_byte_codec.h"
+#include "typed_text.h"
 
 namespace {
 
 constexpr int kLeftMargin = 3;  // pixels between the frame and the first column
-
-// A row as it is shown: its layout (row_layout.h) and its text, UTF-8 or in the chosen
-// single-byte code page.
-class ShownRow : public logcompare::RowLayout {
- public:
-  explicit ShownRow(std::string_view bytes,
-                    logcompare::CodePage page = logcompare::CodePage::Windows1251)
-      : RowLayout(bytes), page_(page) {}
-
-  // The text shown for display columns [first, last); a tab and a control character show as
-  // blanks.
-  QString slice(std::size_t first, std::size_t last) const {
-    QString shown;
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < size() && column < last; i = next(i)) {
-      const std::size_t following = columnAfter(column, i);
-      const bool blank = static_cast<unsigned char>(bytes()[i]) < 32;
-      for (std::size_t c = std::max(column, first); c < following && c < last; ++c) {
-        shown += blank ? QStringLiteral(" ") : text(i, next(i));
-      }
-      column = following;
-    }
-    return shown;
-  }
-
-  // The bytes from `from` to `to` as text.
-  QString text(std::size_t from, std::size_t to) const {
-    const std::string_view piece = bytes().substr(from, to - from);
-    if (utf8()) return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-    return logcompare::DecodeBytes(page_, piece);
-  }
-
- private:
-  logcompare::CodePage page_;
-};
-
-// The text of a whole row as it is shown.
-QString shownText(std::string_view row, logcompare::CodePage page) {
-  return ShownRow(row, page).text(0, row.size());
-}
-
-// The first character of `text` that has no byte in the code page, else its first character
-// beyond ASCII: the one to name when a paste is refused.
-char32_t characterToName(const QString& text, logcompare::CodePage page) {
-  const QList<uint> codes = text.toUcs4();
-  for (uint code : codes) {
-    if (code > 0xFFFF || !logcompare::EncodeChar(page, QChar(static_cast<char16_t>(code)))) {
-      return code;
-    }
-  }
-  for (uint code : codes) {
-    if (code >= 0x80) return code;
-  }
-  return codes.isEmpty() ? 0 : codes.front();
-}
 
 qint64 toOffset(std::uint64_t offset) {
   return static_cast<qint64>(std::min<std::uint64_t>(offset, INT64_MAX));
@@ -188,13 +136,16 @@ void LineTextView::ensureCaretVisible() {
   if (row >= first + visible) vertical->setValue(static_cast<int>(row - visible + 1));
 
   QScrollBar* horizontal = horizontalScrollBar();
-  const long long x =
-      static_cast<long long>(ShownRow(store_.Row(edit_.caret().row)).column(edit_.caret().column)) * cellWidth();
+  const long long x = static_cast<long long>(caretColumn()) * cellWidth();
   const int width = viewport()->width() - leftMargin() + kLeftMargin;
   if (x < horizontal->value()) horizontal->setValue(static_cast<int>(x));
   if (x + cellWidth() > horizontal->value() + width) {
     horizontal->setValue(static_cast<int>(x + cellWidth() - width));
   }
+}
+
+std::size_t LineTextView::caretColumn() const {
+  return logcompare::RowLayout(store_.Row(edit_.caret().row)).column(edit_.caret().column);
 }
 
 LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
@@ -209,7 +160,7 @@ LineTextView::Position LineTextView::positionAt(const QPoint& point) const {
   const int x = std::max(0, point.x() - leftMargin() + horizontalScrollBar()->value());
   const auto column = static_cast<std::size_t>((x + cellWidth() / 2) / cellWidth());
   position.column =
-      ShownRow(store_.Row(position.row)).byteAtColumn(column);
+      logcompare::RowLayout(store_.Row(position.row)).byteAtColumn(column);
   return position;
 }
 
@@ -222,56 +173,14 @@ QString LineTextView::selectedText() const {
 }
 
 QString LineTextView::shownBetween(Position from, Position to) const {
-  QString text;
-  for (std::size_t row = from.row; row <= to.row; ++row) {
-    const std::string_view bytes = store_.Row(row);
-    const std::size_t begin = row == from.row ? from.column : 0;
-    const std::size_t end = row == to.row ? to.column : bytes.size();
-    text += ShownRow(bytes, codePage_).text(begin, end);
-    if (row != to.row) text += u'\n';
-  }
-  return text;
+  return logcompare::ShownBetween(store_, from, to, codePage_);
 }
 
 bool LineTextView::insertText(const QString& typed) {
-  const Position from = std::min(edit_.anchor(), edit_.caret());
-  const Position to = std::max(edit_.anchor(), edit_.caret());
-  const std::string_view fromRow = store_.Row(from.row);
-  const std::string_view toRow = store_.Row(to.row);
-  const std::string prefix(fromRow.substr(0, from.column));
-  const std::string suffix(toRow.substr(to.column));
-
-  // What the user must see afterwards: the rows around the selection as they were shown,
-  // with the typed text in between.
-  std::vector<QString> expected = logcompare::SplitAtBreaks<QString>(typed);
-  expected.front().prepend(ShownRow(fromRow, codePage_).text(0, from.column));
-  expected.back().append(ShownRow(toRow, codePage_).text(to.column, toRow.size()));
-
-  // The line keeps its encoding; a line of ASCII alone takes the code page shown where that
-  // can hold the text, and UTF-8 where it cannot.
-  const std::string around = prefix + suffix;
-  const bool utf8Line = logcompare::IsUtf8Row(around);
-  const bool singleByteLine = !utf8Line && logcompare::HasHighByte(around);
-  std::vector<std::string> candidates;
-  if (!utf8Line && !logcompare::FirstUnencodable(codePage_, typed)) {
-    candidates.push_back(logcompare::EncodeText(codePage_, typed));
-  }
-  if (!singleByteLine) candidates.push_back(typed.toUtf8().toStdString());
-
-  for (const std::string& bytes : candidates) {
-    std::vector<std::string> rows = logcompare::SplitAtBreaks<std::string>(std::string_view(bytes));
-    rows.front().insert(0, prefix);
-    rows.back().append(suffix);
-    bool shownAsTyped = rows.size() == expected.size();
-    for (std::size_t k = 0; shownAsTyped && k < rows.size(); ++k) {
-      shownAsTyped = shownText(rows[k], codePage_) == expected[k];
-    }
-    if (shownAsTyped) {
-      replaceSelection(bytes);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<std::string> bytes = logcompare::BytesForTypedText(
+      store_, edit_.selectionStart(), edit_.selectionEnd(), typed, codePage_);
+  if (bytes) replaceSelection(*bytes);
+  return bytes.has_value();
 }
 
 void LineTextView::replaceSelection(std::string_view bytes) {
@@ -359,8 +268,9 @@ void LineTextView::keyPressEvent(QKeyEvent* event) {
     if (readOnly_) return;
     const QString pasted = QGuiApplication::clipboard()->text();
     if (!insertText(pasted)) {
+      const auto refused = static_cast<unsigned>(logcompare::CharacterToName(pasted, codePage_));
       char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(characterToName(pasted, codePage_)));
+      std::snprintf(name, sizeof name, "U+%04X", refused);
       platform::showMessage(this, platform::MessageKind::Warning,
                             platform::encodeSingleByte(QCoreApplication::applicationName()),
                             std::string("Not pasted: the character ") + name +
@@ -471,7 +381,7 @@ void LineTextView::paintEvent(QPaintEvent*) {
   const std::size_t first = firstVisibleRow();
   const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 1;
   for (std::size_t row = first; row < store_.RowCount() && row < first + rows; ++row) {
-    const ShownRow bytes(store_.Row(row), codePage_);
+    const logcompare::ShownRow bytes(store_.Row(row), codePage_);
     const int top = static_cast<int>(row - first) * height;
     const QString shown = bytes.slice(firstColumn, lastColumn);
     painter.setPen(palette().color(QPalette::Text));
@@ -492,8 +402,7 @@ void LineTextView::paintEvent(QPaintEvent*) {
     }
   }
   if (hasFocus() && edit_.caret().row >= first && edit_.caret().row < first + rows) {
-    const int x =
-        static_cast<int>(ShownRow(store_.Row(edit_.caret().row)).column(edit_.caret().column)) * cell - xOffset;
+    const int x = static_cast<int>(caretColumn()) * cell - xOffset;
     const int top = static_cast<int>(edit_.caret().row - first) * height;
     if (x >= leftMargin() - kLeftMargin) {
       painter.fillRect(QRect(x, top, 2, height), palette().color(QPalette::Text));
@@ -572,7 +481,7 @@ int LineTextView::accessibleLineCount() const {
 }
 
 QString LineTextView::accessibleLineText(int line) const {
-  return shownText(store_.Row(static_cast<std::size_t>(line)), codePage_);
+  return logcompare::ShownText(store_.Row(static_cast<std::size_t>(line)), codePage_);
 }
 
 qint64 LineTextView::accessibleLineLength(int line) const {

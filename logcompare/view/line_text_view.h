@@ -1,8 +1,8 @@
 #pragma once
 // An editable plain-text area over a LineStore: it paints only the rows in view, straight from
 // the stored bytes, so a log of a million lines loads and scrolls at once. Each row is shown
-// as UTF-8 or in the chosen code page by its own bytes (line_encoding.h), a character to a cell; there
-// is no wrapping, and tabs stop every eight columns (row_layout.h). The user can move the caret,
+// as UTF-8 or in the chosen code page by its own bytes (shown_row.h), a character to a cell;
+// there is no wrapping, and tabs stop every eight columns (row_layout.h). The user can move the caret,
 // select, type, delete, split and join lines, copy, cut and paste, unless the area is read-only;
 // the caret, the selection and the edits are kept by a TextEditor (text_editor.h), and this
 // widget holds the painting, keys, mouse, scrolling and what a screen reader is told.
@@ -75,7 +75,8 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   // Replaces the selection with `bytes`, which may hold line breaks (CR LF, CR or LF).
   void replaceSelection(std::string_view bytes);
   // Replaces the selection with typed or pasted text, stored in the encoding of the line it
-  // goes into; false, with nothing changed, when that line cannot store it as it is.
+  // goes into (typed_text.h); false, with nothing changed, when that line cannot store it as
+  // it is.
   bool insertText(const QString& text);
 
   // The screen reader's view, a line to a row.
@@ -114,6 +115,8 @@ class LineTextView : public QAbstractScrollArea, public platform::AccessibleText
   int cellWidth() const;
   int fullyVisibleRows() const;
   Position positionAt(const QPoint& point) const;
+  // The display column of the caret in its row.
+  std::size_t caretColumn() const;
   bool moveByKey(QKeyEvent* event);
   void measureRowsFrom(std::size_t firstRow);
   void updateScrollBars();
