@@ -12,6 +12,7 @@ KIT_PACKAGES=(
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf
   help2man dpkg-dev lintian desktop-file-utils systemd
+  xvfb
   liburing-dev zlib1g-dev libdeflate-dev libssl-dev
 )
 

@@ -23,6 +23,20 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "help2man failed for ${PROGRAM}: ${status}")
 endif()
+# help2man fills an indented block of the help as prose, so two example commands would run into
+# one line: the page keeps such a block's lines as the help lays them out.
+execute_process(
+  COMMAND awk [[
+    /^\.IP$/ { print; print ".nf"; block = 1; next }
+    block && /^\./ { print ".fi"; block = 0 }
+    { print }
+    END { if (block) print ".fi" }
+  ]] ${page}
+  OUTPUT_FILE ${page}.lines RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "awk failed for ${page}: ${status}")
+endif()
+file(RENAME ${page}.lines ${page})
 execute_process(COMMAND gzip -9 -n -f ${page} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "gzip failed for ${page}: ${status}")

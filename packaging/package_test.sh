@@ -66,11 +66,18 @@ for tool in relayserver relayclient randtest logcompare textxor; do
     esac
   done
 done
-# Each entry is valid and names the window class its program's windows carry, so that docks tie
-# the windows to the entry.
+# Each entry is valid without a hint (two main categories, for one, list a program twice in
+# menus) and names the window class its program's windows carry, so that docks tie the windows
+# to the entry.
 for tool in relayserver relayclient randtest logcompare textxor; do
   entry="$out/root/usr/share/applications/koven-$tool.desktop"
-  if ! desktop-file-validate "$entry"; then fail "koven-$tool.desktop is not valid"; fi
+  if ! remarks="$(desktop-file-validate "$entry" 2>&1)"; then
+    echo "$remarks"
+    fail "koven-$tool.desktop is not valid"
+  elif [ -n "$remarks" ]; then
+    echo "$remarks"
+    fail "desktop-file-validate remarks on koven-$tool.desktop"
+  fi
   grep -qx "StartupWMClass=$tool" "$entry" || fail "koven-$tool.desktop lacks StartupWMClass=$tool"
 done
 

@@ -2,8 +2,10 @@
 // output without a display, an unknown option refused with one line on standard error.
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
@@ -17,13 +19,14 @@ struct Outcome {
 };
 
 // Runs a built program with no display at all, so that a program which opened a window
-// would fail or hang here instead of answering.
-Outcome run(const QString& program, const QStringList& arguments) {
+// would fail or hang here instead of answering; or with `display` as its X display.
+Outcome run(const QString& program, const QStringList& arguments, const QString& display = {}) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     environment.remove(QString::fromLatin1(name));
   }
+  if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(KIT_BIN_DIR "/") + program, arguments);
   if (!process.waitForFinished(20000)) {
@@ -124,6 +127,105 @@ TEST(ProgramsCommandLine, WindowToolsWithoutADisplayEndWithExitCode1) {
     EXPECT_EQ(outcome.out, QString()) << c.program;
     EXPECT_EQ(outcome.err, QString::fromLatin1(c.program) + c.err) << c.program;
   }
+}
+
+// An input that cannot be read is named with the reason: a folder before the run, a read that
+// fails during it after the figures of what was read.
+TEST(ProgramsCommandLine, RandtestNamesTheInputItCannotRead) {
+  const Outcome folder =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/tmp")});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.out, QString());
+  EXPECT_EQ(folder.err, QStringLiteral("randtest: /tmp: Is a directory\n"));
+  const Outcome unreadable =
+      run(QStringLiteral("randtest"), {QStringLiteral("--run"), QStringLiteral("/proc/self/mem")});
+  EXPECT_NE(unreadable.exitCode, 0);
+  EXPECT_TRUE(
+      unreadable.err.contains(QStringLiteral("randtest: /proc/self/mem: Input/output error\n")))
+      << unreadable.err.toStdString();
+}
+
+// A display that is named but cannot be reached: one line naming it, then exit code 1; the server
+// runs without a window instead, and so meets its unusable listening address and ends with 2.
+TEST(ProgramsCommandLine, AnUnreachableDisplayIsSaidInOneLine) {
+  const QString display = QStringLiteral(":987");
+  ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X987"))) << "a server runs there";
+  for (const char* name : {"relayclient", "randtest", "textxor", "logcompare"}) {
+    const Outcome outcome = run(QString::fromLatin1(name), {}, display);
+    EXPECT_EQ(outcome.exitCode, 1) << name;
+    EXPECT_EQ(outcome.err, QString::fromLatin1(name) +
+                               QStringLiteral(": cannot connect to the display ':987'\n"))
+        << name;
+  }
+  const Outcome server = run(QStringLiteral("relayserver"),
+                             {QStringLiteral("--listen"), QStringLiteral("192.0.2.1")}, display);
+  EXPECT_EQ(server.exitCode, 2);
+  EXPECT_TRUE(server.err.startsWith(QStringLiteral(
+      "relayserver: cannot connect to the display ':987'; running without a window.\n")))
+      << server.err.toStdString();
+  EXPECT_TRUE(server.err.contains(QStringLiteral("Failed initListen"))) << server.err.toStdString();
+}
+
+// The text of a built manual page, with the line breaks of its source and without its font
+// changes and escapes: "\fB\-\-print\fR" reads "--print".
+QString manualPage(const char* program) {
+  QProcess gzip;
+  gzip.start(QStringLiteral("gzip"),
+             {QStringLiteral("-dc"), QStringLiteral(KIT_MAN_DIR "/%1.1.gz").arg(program)});
+  if (!gzip.waitForFinished(20000) || gzip.exitCode() != 0) return {};
+  QString page = QString::fromUtf8(gzip.readAllStandardOutput());
+  page.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+  page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+  return page;
+}
+
+// The page is made from --help, so it must name what the program prints: every key of the
+// figures of a run, each as a word of its own.
+TEST(ManualPages, RandtestNamesEveryKeyThatARunPrints) {
+  const Outcome figures =
+      run(QStringLiteral("randtest"), {"--run", "3", "--seed", "1", "--count", "1000"});
+  QStringList keys;
+  for (const QString& line : figures.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    keys << line.section(QStringLiteral(": "), 0, 0);
+  }
+  ASSERT_TRUE(keys.contains(QStringLiteral("verdict"))) << figures.out.toStdString();
+
+  // A word broken after a hyphen at the end of a line is whole again.
+  const QString page = manualPage("randtest").replace(QStringLiteral("-\n"), QStringLiteral("-"));
+  ASSERT_FALSE(page.isEmpty());
+  for (const QString& key : keys) {
+    const QRegularExpression word(QStringLiteral("(?<![\\w-])%1(?![\\w-])")
+                                      .arg(QRegularExpression::escape(key)));
+    EXPECT_TRUE(page.contains(word)) << key.toStdString();
+  }
+}
+
+// An indented line before the options in --help, such as an example command, stands on a line
+// of its own in the page: in a block that is not filled as prose.
+TEST(ManualPages, KeepTheLinesOfIndentedExamples) {
+  bool anyExample = false;
+  for (const char* name : kPrograms) {
+    const Outcome help = run(QString::fromLatin1(name), {QStringLiteral("--help")});
+    QStringList examples;
+    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+      if (line.startsWith(QStringLiteral("Options:"))) break;
+      if (line.startsWith(QLatin1Char(' ')) && !line.trimmed().isEmpty()) {
+        examples << line.trimmed();
+      }
+    }
+    QStringList unfilled;
+    bool inBlock = false;
+    for (const QString& line : manualPage(name).split(QLatin1Char('\n'))) {
+      if (line == QStringLiteral(".nf")) inBlock = true;
+      else if (line == QStringLiteral(".fi")) inBlock = false;
+      else if (inBlock) unfilled << line.trimmed();
+    }
+    for (const QString& example : examples) {
+      EXPECT_TRUE(unfilled.contains(example)) << name << ": " << example.toStdString();
+    }
+    anyExample = anyExample || !examples.isEmpty();
+  }
+  EXPECT_TRUE(anyExample) << "logcompare's help shows example commands";
 }
 
 }  // namespace

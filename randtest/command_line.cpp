@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -64,7 +65,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
           "words until it ends. Then print one 'key: value' line each: count, tallies (the 32 "
           "bit tallies, bit 0 first), zeros, min, average, max, p-bits (chi-square of the bit "
           "balance, from 1000 values on), p-zeros (Poisson, two-sided, from 42949672960 values "
-          "on; n/a before), p-transitions, p-quadruples-high, p-quadruples-low, p-ones, "
+          "on; n/a before), p-transitions, p-triples-high, p-triples-low, p-ones, "
           "p-orders (the tests of successive values, each n/a until it has enough values) and "
           "verdict (passed, weak or failed: the smallest p-value, of either tail, corrected "
           "for the number of p-values, below 0.005 is weak, below 0.000001 fails). Exit code 0 "
@@ -144,9 +145,15 @@ CommandLine readCommandLine(const QStringList& arguments) {
     request.seed = std::get<std::uint32_t>(seed);
   }
   if (parser.isSet(countOption)) {
-    request.count = wholeNumber(parser.value(countOption));
+    const QString count = parser.value(countOption);
+    request.count = wholeNumber(count);
     if (!request.count) {
-      commandLine.error = "--count takes a whole number of values";
+      const bool digitsOnly =
+          !count.isEmpty() && std::all_of(count.begin(), count.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+          });
+      commandLine.error = digitsOnly ? "--count takes at most 18446744073709551615 values"
+                                     : "--count takes a whole number of values";
       return commandLine;
     }
   }

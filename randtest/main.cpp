@@ -3,9 +3,10 @@
 #include <QApplication>
 
 #include "app_startup.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 #include "tester_window.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("randtest"));
   platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows();
   randtest::TForm1 window;
   if (input) window.offerInput(*input);

@@ -70,7 +70,10 @@ int runInputToStandardOutput(const GeneratorRequest& request) {
   if (*fd != STDIN_FILENO) ::close(*fd);
   // An input that cannot be read to its end has not been judged whole.
   const int exitCode = printFigures(tester, end.failed);
-  if (end.failed) std::fprintf(stderr, "randtest: %s\n", input.error().c_str());
+  if (end.failed) {
+    const std::string name = *request.input == "-" ? "standard input" : *request.input;
+    std::fprintf(stderr, "randtest: %s: %s\n", name.c_str(), input.error().c_str());
+  }
   if (end.partialBytes > 0)
     std::fprintf(stderr, "randtest: %s\n", describePartialWord(end.partialBytes).c_str());
   return exitCode;

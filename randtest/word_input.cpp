@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <bit>
@@ -62,6 +63,13 @@ std::optional<int> openWordInput(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  // A folder opens, but holds no words: said now, before a run counts nothing.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    error = path + ": " + std::strerror(EISDIR);
     return std::nullopt;
   }
   return fd;

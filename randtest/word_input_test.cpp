@@ -130,6 +130,8 @@ TEST(RandtestWordInputFile, AFileThatCannotBeOpenedSaysWhy) {
   std::string error;
   EXPECT_FALSE(openWordInput("/nonexistent/words.bin", error));
   EXPECT_EQ(error, "/nonexistent/words.bin: No such file or directory");
+  EXPECT_FALSE(openWordInput("/tmp", error));
+  EXPECT_EQ(error, "/tmp: Is a directory");
   const std::optional<int> standardInput = openWordInput("-", error);
   ASSERT_TRUE(standardInput);
   EXPECT_EQ(*standardInput, STDIN_FILENO);

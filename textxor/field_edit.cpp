@@ -4,6 +4,24 @@
 #include <QMouseEvent>
 
 namespace textxor {
+namespace {
+
+// Swallows mnemonic keys before the field sees them.
+class MnemonicKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      if (IsMnemonicKey(key->modifiers(), key->text())) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
 
 bool ProducesCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
   switch (key) {
@@ -21,13 +39,24 @@ bool ProducesCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& 
   return !text.isEmpty();
 }
 
-FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
+bool IsMnemonicKey(Qt::KeyboardModifiers modifiers, const QString& text) {
+  return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+         !text.isEmpty() && text.front().isPrint();
+}
+
+void IgnoreMnemonicKeys(QLineEdit* field) {
+  field->installEventFilter(new MnemonicKeyFilter(field));
+}
+
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
+  IgnoreMnemonicKeys(this);
+}
 
 void FieldEdit::keyPressEvent(QKeyEvent* event) {
+  QLineEdit::keyPressEvent(event);
   if (ProducesCharacter(event->key(), event->modifiers(), event->text())) {
     emit characterKeyPressed();
   }
-  QLineEdit::keyPressEvent(event);
 }
 
 void FieldEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,20 +6,20 @@
 namespace textxor {
 namespace {
 
-TEST(FieldEdit, ReportsCharacterKeysBeforeTheTextChanges) {
+TEST(FieldEdit, ReportsCharacterKeysWithTheTextTheyLeave) {
   struct Case {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    bool reported;
+    const char* textAfter;  // nullptr: the key is not reported
   };
   const Case cases[] = {
-      {Qt::Key_Z, Qt::NoModifier, true},         {Qt::Key_5, Qt::NoModifier, true},
-      {Qt::Key_Comma, Qt::NoModifier, true},     {Qt::Key_Space, Qt::NoModifier, true},
-      {Qt::Key_Backspace, Qt::NoModifier, true}, {Qt::Key_Return, Qt::NoModifier, true},
-      {Qt::Key_C, Qt::ControlModifier, true},    {Qt::Key_Delete, Qt::NoModifier, false},
-      {Qt::Key_Left, Qt::NoModifier, false},     {Qt::Key_Right, Qt::NoModifier, false},
-      {Qt::Key_Home, Qt::NoModifier, false},     {Qt::Key_Shift, Qt::ShiftModifier, false},
-      {Qt::Key_F5, Qt::NoModifier, false},
+      {Qt::Key_Z, Qt::NoModifier, "abcdz"},      {Qt::Key_5, Qt::NoModifier, "abcd5"},
+      {Qt::Key_Comma, Qt::NoModifier, "abcd,"},  {Qt::Key_Space, Qt::NoModifier, "abcd "},
+      {Qt::Key_Backspace, Qt::NoModifier, "abc"}, {Qt::Key_Return, Qt::NoModifier, "abcd"},
+      {Qt::Key_C, Qt::ControlModifier, "abcd"},  {Qt::Key_Delete, Qt::NoModifier, nullptr},
+      {Qt::Key_Left, Qt::NoModifier, nullptr},   {Qt::Key_Right, Qt::NoModifier, nullptr},
+      {Qt::Key_Home, Qt::NoModifier, nullptr},   {Qt::Key_Shift, Qt::ShiftModifier, nullptr},
+      {Qt::Key_F5, Qt::NoModifier, nullptr},     {Qt::Key_A, Qt::AltModifier, nullptr},
   };
   for (const Case& c : cases) {
     FieldEdit field;
@@ -31,10 +31,45 @@ TEST(FieldEdit, ReportsCharacterKeysBeforeTheTextChanges) {
       textWhenReported = field.text();
     });
     QTest::keyClick(&field, c.key, c.modifiers);
-    EXPECT_EQ(reports, c.reported ? 1 : 0) << QTest::toString(c.key);
-    if (c.reported) {
-      EXPECT_EQ(textWhenReported, "abcd") << QTest::toString(c.key);
+    EXPECT_EQ(reports, c.textAfter ? 1 : 0) << QTest::toString(c.key);
+    if (c.textAfter) {
+      EXPECT_EQ(textWhenReported, c.textAfter) << QTest::toString(c.key);
     }
+  }
+}
+
+// Alt with a letter that no enabled button takes must not type the letter; AltGr, which some
+// keyboards report as Control with Alt, types as it always does.
+TEST(FieldEdit, MnemonicKeysLeaveTheTextAlone) {
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    bool mnemonic;
+  };
+  const Case cases[] = {
+      {Qt::AltModifier, "a", true},
+      {Qt::AltModifier | Qt::ShiftModifier, "B", true},
+      {Qt::AltModifier, "7", true},
+      {Qt::AltModifier | Qt::ControlModifier, "@", false},
+      {Qt::NoModifier, "a", false},
+      {Qt::ShiftModifier, "A", false},
+      {Qt::AltModifier, "", false},
+      {Qt::AltModifier, "\b", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsMnemonicKey(c.modifiers, QString::fromLatin1(c.text)), c.mnemonic) << c.text;
+  }
+
+  FieldEdit field;
+  QLineEdit plain;
+  IgnoreMnemonicKeys(&plain);
+  for (QLineEdit* edit : {static_cast<QLineEdit*>(&field), &plain}) {
+    edit->setText("hello");
+    QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_B, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit->text(), "hello");
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(edit->text(), "helloa");
   }
 }
 

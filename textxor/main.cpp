@@ -2,9 +2,10 @@
 #include <QCommandLineParser>
 
 #include "app_startup.h"
-#include "standard_descriptors.h"
 #include "command_line.h"
+#include "drawing_threads.h"
 #include "program_identity.h"
+#include "standard_descriptors.h"
 #include "xor_form.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   platform::parseCommandLine(options, argc, argv);
   platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows(
       platform::entryIcon(QColor(0x5d, 0x40, 0x37), QStringLiteral("\u2295"), 36));
   textxor::TForm1 form;

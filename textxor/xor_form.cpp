@@ -121,6 +121,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Edit2, &FieldEdit::clicked, this, &TForm1::Edit2Click);
   connect(Edit1, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
   connect(Edit2, &FieldEdit::characterKeyPressed, this, &TForm1::Edit1KeyPress);
+  connect(Edit1, &QLineEdit::textChanged, this, &TForm1::InputChanged);
+  connect(Edit2, &QLineEdit::textChanged, this, &TForm1::InputChanged);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -150,6 +152,7 @@ void TForm1::BuildControls() {
   Edit3->setFont(FieldFont());
   SetBackground(Edit3, kSkyBlue);
   RefuseUnstorableInput(Edit3);
+  IgnoreMnemonicKeys(Edit3);
   platform::emphasizeControlPictures(Edit3);
 
   Memo1 = new QPlainTextEdit(this);
@@ -166,6 +169,7 @@ void TForm1::BuildControls() {
   Edit6 = new QLineEdit(this);
   Edit6->setGeometry(6, 238, 103, 21);
   Edit6->setAccessibleName("Status");
+  IgnoreMnemonicKeys(Edit6);
 
   Label1 = new QLabel(this);
   Label1->setGeometry(118, 242, 75, 15);
@@ -199,7 +203,8 @@ void TForm1::Edit2Click() {
   Compute();
 }
 
-// Runs before the field takes the key, so the result lags one keystroke behind the typing.
+// Runs after the field has taken the key, so a key that changes no text (Enter, Ctrl+C) still
+// brings the result back to the texts, as a click does.
 void TForm1::Edit1KeyPress() {
   Compute();
 }
@@ -219,17 +224,33 @@ void TForm1::Button3Click() {
   if (!rebuilt) return;
   Label2->setText(QString::number(rebuilt->attemptCount));
   Show(logic_.views());
-  // The new texts go into the inputs without a computation; the next one starts from them.
-  SetFieldText(Edit1, rebuilt->textA);
-  SetFieldText(Edit2, rebuilt->textB);
+  // The new texts go into the inputs without a computation, which would put their own XOR in
+  // place of the one typed; the next one starts from them.
+  WriteInputs(rebuilt->textA, rebuilt->textB);
 }
 
 void TForm1::Button4Click() {
-  SetFieldText(Edit1, logic_.GenerateText());
-  SetFieldText(Edit2, logic_.GenerateText());
+  const std::string textA = logic_.GenerateText();
+  const std::string textB = logic_.GenerateText();
+  WriteInputs(textA, textB);
   SetFieldText(Edit3, logic_.GenerateText());
   Compute();
   Show(logic_.views());
+}
+
+// Whatever changed a text (typing, a paste, a drop, a cut, an undo, an assistive technology),
+// the result follows it at once, so it always belongs to the texts shown.
+void TForm1::InputChanged() {
+  if (!writingInputs_) Compute();
+}
+
+// The window's own writes compute nothing in passing: a Show of half-written texts would enable
+// "Corect Chars C" for good when their XOR was unprintable.
+void TForm1::WriteInputs(std::string_view textA, std::string_view textB) {
+  writingInputs_ = true;
+  SetFieldText(Edit1, textA);
+  SetFieldText(Edit2, textB);
+  writingInputs_ = false;
 }
 
 void TForm1::Compute() {

@@ -48,12 +48,15 @@ class TForm1 : public QWidget {
   void Button3Click();
   void Button4Click();
 
+  void InputChanged();
+  void WriteInputs(std::string_view textA, std::string_view textB);
   void Compute();
   void Show(const XorViews& views);
   void BuildControls();
   void SetTabOrder();
 
   TextXor logic_;
+  bool writingInputs_ = false;
 };
 
 }  // namespace textxor

@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <algorithm>
 #include <cstdlib>
 
 #include "control_pictures.h"
@@ -31,6 +35,12 @@ QColor Background(const QWidget* widget) {
 
 QString FirstHexLine(const TForm1& form) {
   return form.Memo1->toPlainText().section('\n', 0, 0);
+}
+
+std::string RepeatedTo(const std::string& text, std::size_t length) {
+  std::string result;
+  while (result.size() < length) result += text;
+  return result.substr(0, length);
 }
 
 std::string XorOf(std::string_view a, std::string_view b) {
@@ -117,38 +127,148 @@ TEST_F(XorFormTest, TabMovesRowByRowAsTheWindowReads) {
   EXPECT_EQ(order, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
 }
 
-// The computation runs before each key takes effect, so it sees the text one key behind.
-TEST_F(XorFormTest, TypingComputesFromTheTextBeforeTheKey) {
+// The views as ComputeXor makes them from the two texts as they stand in the fields (both
+// without blanks at their ends here).
+void ExpectResultOf(const TForm1& form, const std::string& name) {
+  const std::string a = Bytes(form.Edit1);
+  const std::string b = Bytes(form.Edit2);
+  const std::size_t n = std::max(a.size(), b.size());
+  EXPECT_EQ(Bytes(form.Edit4), RepeatedTo(a, n)) << name;
+  EXPECT_EQ(Bytes(form.Edit5), RepeatedTo(b, n)) << name;
+  const std::string xorText = XorOf(RepeatedTo(a, n), RepeatedTo(b, n));
+  EXPECT_EQ(Bytes(form.Edit3), xorText.substr(0, xorText.find('\0'))) << name;
+  EXPECT_EQ(form.Label1->text(), QStringLiteral("Chars  %1").arg(n)) << name;
+}
+
+void Drop(QLineEdit* field, const QString& text) {
+  QMimeData mime;
+  mime.setText(text);
+  QDragEnterEvent enter(QPoint(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(field, &enter);
+  QDropEvent drop(QPointF(1, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(field, &drop);
+}
+
+const QString kHundredLetters = QString("abcdefghijklmnopqrstuvwxy").repeated(4);
+
+// Whatever changes a text, the result shown is the result of the texts shown.
+TEST_F(XorFormTest, EveryChangeOfATextShowsItsResultAtOnce) {
   struct Case {
     const char* name;
-    void (*finish)(TForm1&);
-    const char* expandedA;
+    const char* textA;  // Text B holds "xyz"; a text of 3 or more has been computed
+    void (*change)(TForm1&);
+    const char* textAAfter;
   };
   const Case cases[] = {
-      {"fourth key", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_D); }, "abc"},
-      {"click in Text A", [](TForm1& f) { QTest::mouseClick(f.Edit1, Qt::LeftButton); }, "abc"},
-      {"click in Text B", [](TForm1& f) { QTest::mouseClick(f.Edit2, Qt::LeftButton); }, "abc"},
-      {"Backspace", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_Backspace); }, "abc"},
+      {"the third key", "", [](TForm1& f) { QTest::keyClicks(f.Edit1, "abc"); }, "abc"},
+      {"a further key", "abcdefghi", [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_J); },
+       "abcdefghij"},
+      {"Backspace", "abcdefghi",
+       [](TForm1& f) { QTest::keyClick(f.Edit1, Qt::Key_Backspace); }, "abcdefgh"},
+      {"Delete", "abcdefghi",
+       [](TForm1& f) {
+         QTest::keyClick(f.Edit1, Qt::Key_Home);
+         QTest::keyClick(f.Edit1, Qt::Key_Delete);
+       },
+       "bcdefghi"},
+      {"undo", "abcdefghi",
+       [](TForm1& f) {
+         QTest::keyClick(f.Edit1, Qt::Key_J);
+         QTest::keyClick(f.Edit1, Qt::Key_Z, Qt::ControlModifier);
+       },
+       "abcdefghi"},
+      {"Ctrl+V", "abcdefghi",
+       [](TForm1& f) {
+         QGuiApplication::clipboard()->setText("0123456789");
+         f.Edit1->selectAll();
+         QTest::keyClick(f.Edit1, Qt::Key_V, Qt::ControlModifier);
+       },
+       "0123456789"},
+      // The field keeps 64 of them, and so does the result.
+      {"100 letters from the menu's Paste", "abcdefghi",
+       [](TForm1& f) {
+         QGuiApplication::clipboard()->setText(kHundredLetters);
+         f.Edit1->clear();
+         f.Edit1->paste();
+       },
+       "abcdefghijklmnopqrstuvwxyabcdefghijklmnopqrstuvwxyabcdefghijklmn"},
+      {"a drop", "abcdefghi", [](TForm1& f) { Drop(f.Edit1, "XY"); }, "XYabcdefghi"},
+      {"a screen reader's edit", "abcdefghi",
+       [](TForm1& f) {
+         QAccessible::queryAccessibleInterface(f.Edit1)->setText(QAccessible::Value, "klmnop");
+       },
+       "klmnop"},
+      {"a key in Text B", "abcdefghi", [](TForm1& f) { QTest::keyClicks(f.Edit2, "w"); },
+       "abcdefghi"},
   };
   for (const Case& c : cases) {
     TForm1 fresh;
+    fresh.Edit1->setText(c.textA);
     fresh.Edit2->setText("xyz");
-    fresh.Edit1->setFocus();
-    QTest::keyClicks(fresh.Edit1, "abc");
-    EXPECT_TRUE(fresh.Edit4->text().isEmpty()) << c.name;
-    EXPECT_TRUE(fresh.Edit6->text().isEmpty()) << c.name;
-    // Keys that give no character compute nothing, though the text is now long enough.
-    QTest::keyClick(fresh.Edit1, Qt::Key_Left);
-    QTest::keyClick(fresh.Edit1, Qt::Key_Right);
-    QTest::keyClick(fresh.Edit1, Qt::Key_Delete);
-    EXPECT_TRUE(fresh.Edit4->text().isEmpty()) << c.name;
-
-    c.finish(fresh);
-    EXPECT_EQ(Bytes(fresh.Edit4), c.expandedA) << c.name;
-    EXPECT_EQ(Bytes(fresh.Edit5), "xyz") << c.name;
-    EXPECT_EQ(Bytes(fresh.Edit3), XorOf("abc", "xyz")) << c.name;
-    EXPECT_EQ(fresh.Label1->text(), "Chars  3") << c.name;
+    QTest::mouseClick(fresh.Edit1, Qt::LeftButton);
+    fresh.Edit1->end(false);
+    fresh.Edit2->end(false);
+    c.change(fresh);
+    EXPECT_EQ(Bytes(fresh.Edit1), c.textAAfter) << c.name;
+    ExpectResultOf(fresh, c.name);
   }
+}
+
+// Typing both texts and leaving with Tab: the result is there, with nothing clicked.
+TEST_F(XorFormTest, TypingBothTextsWithTheKeyboardAloneShowsTheirResult) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Edit1->setFocus();
+  QTest::keyClicks(form.Edit1, "abcdefgh");
+  QTest::keyClick(form.Edit1, Qt::Key_Tab);  // to Expanded Text A: its button is greyed
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form.Edit2);
+  QTest::keyClicks(form.Edit2, "xyz");
+  QTest::keyClick(form.Edit2, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.Button2) << "enabled by the invalid result";
+  EXPECT_EQ(FirstHexLine(form), "19,1B,19,1C,1C,1C,1F,11,00,00,00,00,00,00,00,00,");
+  EXPECT_EQ(form.Edit6->text(), "Invalid Characters");
+  ExpectResultOf(form, "after Tab");
+}
+
+// A greyed button's mnemonic does nothing, in whichever field the focus is; an enabled one
+// presses its button from inside a field and types nothing there either.
+TEST_F(XorFormTest, MnemonicsOfGreyedButtonsLeaveTheTextsAlone) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.Edit1->setText("hello");
+  form.Edit2->setText("HELLO");
+  QTest::mouseClick(form.Edit1, Qt::LeftButton);
+  ASSERT_EQ(form.Edit6->text(), "OK");
+  ASSERT_FALSE(form.Button1->isEnabled() || form.Button2->isEnabled() ||
+               form.Button3->isEnabled());
+
+  const auto snapshot = [&] {
+    QStringList texts;
+    for (const QLineEdit* field : std::initializer_list<const QLineEdit*>{
+             form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6}) {
+      texts << field->text();
+    }
+    return texts << form.Memo1->toPlainText() << form.Label1->text();
+  };
+  const QStringList before = snapshot();
+  for (QLineEdit* field :
+       std::initializer_list<QLineEdit*>{form.Edit1, form.Edit2, form.Edit3, form.Edit6}) {
+    field->setFocus();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_X}) {
+      QTest::keyClick(field, key, Qt::AltModifier);
+    }
+    EXPECT_EQ(snapshot(), before) << field->accessibleName().toStdString();
+  }
+
+  form.Edit2->setText("xyz");
+  form.Edit1->setText("abcdefgh");
+  QTest::mouseClick(form.Edit1, Qt::LeftButton);
+  ASSERT_TRUE(form.Button1->isEnabled());
+  QTest::keyClick(form.Edit1, Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Bytes(form.Edit4) != "abcdefgh"; }))
+      << "Alt+A presses Corect Chars A";
+  EXPECT_EQ(Bytes(form.Edit1), "abcdefgh");
 }
 
 TEST_F(XorFormTest, GenerateAsFirstActionShowsTheKnownTexts) {
@@ -242,6 +362,14 @@ TEST_F(XorFormTest, CorrectFromXorRebuildsBothTextsForTheTypedXor) {
   form.Edit3->setText(" ab ");
   QTest::mouseClick(form.Button3, Qt::LeftButton);
   EXPECT_EQ(form.Edit4->text().size(), 10);
+
+  // An unprintable character keeps its first draws, whose XOR is another character: the new
+  // texts go into the inputs without computing that XOR in place of the typed one.
+  form.Edit3->setText(platform::withControlPictures(QString::fromLatin1("ab\x01" "cd")));
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  EXPECT_EQ(Bytes(form.Edit3), "ab\x01" "cd");
+  EXPECT_EQ(Bytes(form.Edit1), Bytes(form.Edit4));
+  EXPECT_NE(XorOf(Bytes(form.Edit1), Bytes(form.Edit2))[2], '\x01');
 }
 
 // The fields and the hex lines show the same bytes: control characters as their pictures,

@@ -2,7 +2,8 @@
 // window does it: load both, compare into a result page, save the page; (b) as a whole by
 // `logcompare --print`, whose output must equal the saved page byte for byte; and (c), with
 // "gzip", by `logcompare --print` on the same logs compressed with gzip, against (b) measured in
-// the same sitting. Each measured run is a child process of its own, so its peak resident
+// the same sitting; (d) `logcompare --print --missing`, whose output must equal the saved page
+// Missing, beside (b). Each measured run is a child process of its own, so its peak resident
 // memory is its own.
 //
 //   bench_logcompare_print [lines] [folder] [runs of --print] [gzip]
@@ -79,7 +80,8 @@ ChildRun inChild(Work work) {
 }
 
 // The window's way: load both logs, compare into a result page, save the page.
-int phasesAsTheWindow(const fs::path& a, const fs::path& b, const fs::path& result) {
+int phasesAsTheWindow(const fs::path& a, const fs::path& b, const fs::path& result,
+                      const fs::path& missingResult) {
   double start = cpuSeconds();
   const logcompare::LoadedLog logA = logcompare::LoadLogFile(a.string());
   const logcompare::LoadedLog logB = logcompare::LoadLogFile(b.string());
@@ -90,16 +92,21 @@ int phasesAsTheWindow(const fs::path& a, const fs::path& b, const fs::path& resu
   const double load = cpuSeconds() - start;
   start = cpuSeconds();
   logcompare::LineStore page;
+  logcompare::LineStore missing;
   logcompare::ComparisonRun run;
+  run.Missing = &missing;
   logcompare::CompareLogs(run, logA.text, logB.text, page);
   const double compare = cpuSeconds() - start;
   start = cpuSeconds();
-  if (logcompare::SaveLinesWithCrLf(result.string(), page) != logcompare::SaveOutcome::Saved) {
+  if (logcompare::SaveLinesWithCrLf(result.string(), page) != logcompare::SaveOutcome::Saved ||
+      logcompare::SaveLinesWithCrLf(missingResult.string(), missing) !=
+          logcompare::SaveOutcome::Saved) {
     return 2;
   }
   const double save = cpuSeconds() - start;
-  std::printf("  CPU time: load %.2f s, compare %.2f s, save %.2f s; %zu blocks, %zu records\n",
-              load, compare, save, run.MatchCount, run.RecordCount);
+  std::printf("  CPU time: load %.2f s, compare %.2f s, save both pages %.2f s; %zu blocks, %zu "
+              "records, %zu missing\n",
+              load, compare, save, run.MatchCount, run.RecordCount, run.MissingCount);
   return 0;
 }
 
@@ -112,15 +119,17 @@ bool sameBytes(const fs::path& x, const fs::path& y) {
 
 // Runs `logcompare --print a b > printed` `runs` times; the best wall time.
 double printRuns(const fs::path& program, const fs::path& a, const fs::path& b,
-                 const fs::path& printed, int runs, double files) {
-  std::printf("%s --print %s %s (%d runs):\n", program.c_str(), a.filename().c_str(),
-              b.filename().c_str(), runs);
+                 const fs::path& printed, int runs, double files, bool missing = false) {
+  const char* const page = missing ? "--missing" : "--print";
+  std::printf("%s --print%s %s %s (%d runs):\n", program.c_str(), missing ? " --missing" : "",
+              a.filename().c_str(), b.filename().c_str(), runs);
   double best = 0;
   for (int i = 0; i < runs; ++i) {
     const ChildRun print = inChild([&] {
       const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
-      ::execl(program.c_str(), program.c_str(), "--print", a.c_str(), b.c_str(),
+      // "--print" twice is the same as once.
+      ::execl(program.c_str(), program.c_str(), "--print", page, a.c_str(), b.c_str(),
               static_cast<char*>(nullptr));
       return 127;
     });
@@ -194,7 +203,18 @@ int main(int argc, char** argv) {
   const bool gzip = runs > 0 && argc > 4 && std::string(argv[4]) == "gzip";
   double plainBest = 0;
   double gzipBest = 0;
-  if (runs > 0) plainBest = printRuns(program, a, b, printed, runs, files);
+  const fs::path printedMissing = folder / "printed_missing.txt";
+  double missingBest = 0;
+  if (runs > 0) {
+    // Taken in turns, so that a change in the machine's load falls on both alike.
+    for (int i = 0; i < runs; ++i) {
+      const double plain = printRuns(program, a, b, printed, 1, files);
+      const double missing = printRuns(program, a, b, printedMissing, 1, files, true);
+      if (i == 0 || plain < plainBest) plainBest = plain;
+      if (i == 0 || missing < missingBest) missingBest = missing;
+    }
+    std::printf("--print --missing: best time %.2f x --print's best\n", missingBest / plainBest);
+  }
   if (gzip) {
     const fs::path gzA = folder / "a.log.gz";
     const fs::path gzB = folder / "b.log.gz";
@@ -210,8 +230,9 @@ int main(int argc, char** argv) {
   }
 
   const fs::path saved = folder / "saved.txt";
-  std::printf("as the window (load, compare into a page, save):\n");
-  const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved); });
+  const fs::path savedMissing = folder / "saved_missing.txt";
+  std::printf("as the window (load, compare into the pages, save them):\n");
+  const ChildRun window = inChild([&] { return phasesAsTheWindow(a, b, saved, savedMissing); });
   std::printf("  whole %.2f s (CPU %.2f s), peak RSS %.0f MB (%.2f x the logs), status %d\n",
               window.seconds, window.cpuSeconds, window.peakMegabytes,
               window.peakMegabytes / files, window.status);
@@ -220,6 +241,11 @@ int main(int argc, char** argv) {
   bool same = sameBytes(saved, printed);
   std::printf("--print output %s the saved page (%.0f MB)\n", same ? "equals" : "DIFFERS FROM",
               static_cast<double>(fs::file_size(printed)) / 1e6);
+  const bool sameMissing = sameBytes(savedMissing, printedMissing);
+  std::printf("--print --missing output %s the saved page Missing (%.0f MB)\n",
+              sameMissing ? "equals" : "DIFFERS FROM",
+              static_cast<double>(fs::file_size(printedMissing)) / 1e6);
+  same = same && sameMissing;
   if (gzip) {
     const bool sameFromGzip = sameBytes(saved, printedFromGzip);
     std::printf("--print of the gzip logs: output %s the saved page; best time %.2f x the plain "

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "app_startup.h"
 #include "nonblocking_output.h"
 #include "single_byte_codec.h"
 #include "terminal_text.h"
@@ -55,49 +56,61 @@ void showUnicodeMessage(QWidget* parent, MessageKind kind, const QString& captio
   if (keepingShownMessages) {
     shownMessages().push_back({kind, encodeSingleByte(caption), encodeSingleByte(text)});
   }
-  if (qApp == nullptr || isOffscreen()) {
-    // Nobody sees a box here: the terminal gets its text instead.
+  watchTerminationSignals();
+  if (qApp == nullptr || isOffscreen() || terminationRequested()) {
+    // Nobody sees a box here, or nobody is to wait for one: the terminal gets its text instead.
     writeWithoutWaiting(
         terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
     return;
   }
   QMessageBox box(iconFor(kind), caption, text, QMessageBox::Ok, parent);
   box.exec();
+  // Ended by SIGINT or SIGTERM rather than read: the terminal still learns what it said.
+  if (terminationRequested()) {
+    writeWithoutWaiting(
+        terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
+  }
+}
+
+void showErrorBox(QWidget* parent, std::string_view errorText) {
+  showErrorBox(parent, errorText, {});
+}
+
+void showErrorBox(QWidget* parent, std::string_view errorText, std::string_view reason) {
+  std::string text(errorText);
+  text += '.';
+  if (!reason.empty()) text.append("\n").append(reason);
+  const QString appName = QCoreApplication::applicationName();
+  showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
 }
 
 namespace {
-std::function<bool(const QString&)>& questionAnswerer() {
-  static std::function<bool(const QString&)> answerer;
+
+QuestionAnswerer& questionAnswerer() {
+  static QuestionAnswerer answerer;
   return answerer;
 }
+
 }  // namespace
 
-void setQuestionAnswerer(std::function<bool(const QString& text)> answerer) {
+void setQuestionAnswerer(QuestionAnswerer answerer) {
   questionAnswerer() = std::move(answerer);
 }
 
-bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
-  if (questionAnswerer()) return questionAnswerer()(text);
+bool askToGoOn(QWidget* parent, const QString& caption, const QString& text, bool unanswered) {
   if (keepingShownMessages) {
     shownMessages().push_back(
         {MessageKind::Warning, encodeSingleByte(caption), encodeSingleByte(text)});
   }
+  if (questionAnswerer()) return questionAnswerer()(text);
   if (qApp == nullptr || isOffscreen()) {
-    writeWithoutWaiting(terminalMessageText(caption + QStringLiteral(": ") + text +
-                                            QStringLiteral(" - answered No\n")));
-    return false;
+    writeWithoutWaiting(
+        terminalMessageText(caption + QStringLiteral(": ") + text + QLatin1Char('\n')));
+    return unanswered;
   }
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                  parent);
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
-}
-
-void showErrorBox(QWidget* parent, std::string_view errorText) {
-  std::string text(errorText);
-  text += '.';
-  const QString appName = QCoreApplication::applicationName();
-  showMessage(parent, MessageKind::Error, encodeSingleByte(appName), text);
 }
 
 void keepShownMessages(bool keep) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
@@ -96,6 +98,18 @@ TEST(AppStartup, SignalDuringStartUpClosesTheWindowOnceItExists) {
   QWidget window;
   window.show();
   platform::closeOnTerminationSignals(window);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+}
+
+TEST(AppStartup, TerminationSignalEndsAnOpenDialogAndThenClosesTheWindow) {
+  QWidget window;
+  window.show();
+  platform::closeOnTerminationSignals(window);
+  QDialog dialog(&window);
+  QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+  QTimer::singleShot(10000, &dialog, &QDialog::accept);  // were the signal to leave it open
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_TRUE(platform::terminationRequested());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
 }
 

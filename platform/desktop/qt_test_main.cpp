@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "drawing_threads.h"
 #include "message_box.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // Nor do notifications reach the user's desktop.
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::keepShownMessages(true);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

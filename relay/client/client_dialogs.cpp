@@ -50,10 +50,11 @@ class RelayDialog : public QDialog {
     setFixedSize(units_.size(width, height));
   }
 
-  QLineEdit* add_line_edit(const char* name, QRect where, const QString& text) {
+  QLineEdit* add_line_edit(const char* name, QRect where, const QString& text,
+                           int limit = NAME_TEXT_LIMIT) {
     auto* edit = new QLineEdit(text, this);
     edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(NAME_TEXT_LIMIT);
+    edit->setMaxLength(limit);
     edit->setGeometry(where);
     platform::refuseUnencodableInput(edit);
     return edit;
@@ -118,20 +119,14 @@ class MessageTextKeys : public QObject {
   QDialog* dialog_;
 };
 
-std::string single_byte(const QString& text, int limit) {
-  std::string bytes = platform::encodeSingleByte(text);
-  if (bytes.size() > static_cast<std::size_t>(limit)) bytes.resize(static_cast<std::size_t>(limit));
-  return bytes;
-}
-
 std::optional<std::string> ask_name(QWidget* owner, const QString& caption, const char* edit_name,
                                     const QString& label, int label_width, const QString& initial,
-                                    bool* secure = nullptr) {
+                                    int limit = NAME_TEXT_LIMIT, bool* secure = nullptr) {
   // The choice of TLS takes a row of its own under the field.
   const int extra = secure != nullptr ? 16 : 0;
   RelayDialog dialog(owner, caption, 139, 68 + extra);
   const DialogUnits& u = dialog.units();
-  QLineEdit* edit = dialog.add_line_edit(edit_name, u.rect(13, 17, 112, 17), initial);
+  QLineEdit* edit = dialog.add_line_edit(edit_name, u.rect(13, 17, 112, 17), initial, limit);
   QCheckBox* tls = nullptr;
   if (secure != nullptr) {
     tls = new QCheckBox(QStringLiteral("Secure connection (&TLS)"), &dialog);
@@ -145,16 +140,22 @@ std::optional<std::string> ask_name(QWidget* owner, const QString& caption, cons
   edit->setFocus();
   if (!dialog.run()) return std::nullopt;
   if (tls != nullptr) *secure = tls->isChecked();
-  return single_byte(edit->text(), NAME_TEXT_LIMIT);
+  return field_bytes(edit->text(), limit);
 }
 
 }  // namespace
+
+std::string field_bytes(const QString& text, int limit) {
+  std::string bytes = platform::encodeSingleByte(text);
+  if (bytes.size() > static_cast<std::size_t>(limit)) bytes.resize(static_cast<std::size_t>(limit));
+  return bytes;
+}
 
 std::optional<std::string> ask_server_address(QWidget* owner, std::string_view proposed,
                                               bool* secure) {
   return ask_name(owner, QStringLiteral("Connect ..."), "serverAddress",
                   QStringLiteral("&Server Address"), 52, platform::decodeSingleByte(proposed),
-                  secure);
+                  SERVER_ADDRESS_LIMIT, secure);
 }
 
 std::optional<std::string> ask_login_name(QWidget* owner, std::string_view proposed) {
@@ -198,8 +199,8 @@ std::optional<MessageRequest> ask_message(QWidget* owner, const MessageRequest& 
 
   QString message = text->toPlainText();
   message.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return MessageRequest{single_byte(recipient->text(), NAME_TEXT_LIMIT),
-                        single_byte(message, MESSAGE_TEXT_LIMIT)};
+  return MessageRequest{field_bytes(recipient->text(), NAME_TEXT_LIMIT),
+                        field_bytes(message, MESSAGE_TEXT_LIMIT)};
 }
 
 }  // namespace relay::client

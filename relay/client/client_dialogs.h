@@ -11,15 +11,21 @@
 
 #include "relay/client/client_platform.h"
 
+class QString;
 class QWidget;
 
 namespace relay::client {
 
-// Server address, login name and recipient share one field of this many characters.
+// The login name and the recipient hold this many characters.
 inline constexpr int NAME_TEXT_LIMIT = 14;
+// The server address: a dotted IPv4 address (15 characters) or a host name of up to 253.
+inline constexpr int SERVER_ADDRESS_LIMIT = 253;
 inline constexpr int MESSAGE_TEXT_LIMIT = 4094;
 // The message text tells how many characters are left once fewer than this many are.
 inline constexpr int MESSAGE_LEFT_SHOWN_BELOW = 300;
+
+// A field's text as the kit's single-byte text, cut to `limit` bytes.
+std::string field_bytes(const QString& text, int limit);
 
 // Each opens holding `proposed`. With `secure`, Connect also offers "Secure connection (TLS)",
 // opening as *secure and handing the choice back there when confirmed.

@@ -95,14 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
                                        QTest::keyClick(edit(d, "serverAddress"), Qt::Key_Return);
                                      },
                                      "127.0.0.1"},
-                      NameDialogCase{"TypedAddressIsCutTo14", kConnect,
+                      NameDialogCase{"DottedAddressOf15IsTakenWhole", kConnect,
                                      [](QDialog& d) {
                                        QLineEdit* e = edit(d, "serverAddress");
                                        e->clear();
-                                       QTest::keyClicks(e, "192.168.100.200.77");
+                                       QTest::keyClicks(e, "127.100.100.100");
                                        click(d, "ok");
                                      },
-                                     "192.168.100.20"},
+                                     "127.100.100.100"},
+                      NameDialogCase{"HostNameStopsAt253", kConnect,
+                                     [](QDialog& d) {
+                                       QLineEdit* e = edit(d, "serverAddress");
+                                       e->clear();
+                                       QTest::keyClicks(e, QString(250, QLatin1Char('h')) +
+                                                               QStringLiteral(".lan.example"));
+                                       click(d, "ok");
+                                     },
+                                     std::string(250, 'h') + ".la"},
                       NameDialogCase{"EscapeIsCancel", kConnect,
                                      [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
                                      std::nullopt},

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
@@ -148,11 +149,19 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
                       tls->fingerprint() + ")");
       lines.push_back("Secure connection to " + typed + ": certificate trusted from now on");
       trusted = true;
+      asked_to_trust = true;
     } else if (secure) {
       lines.push_back("Secure connection to " + typed + ": known certificate");
     }
     lines.push_back("Server connected: Please login.");
     expect_step(user, lines, "KOVEN Relay Client - Not Logged In", kConnected);
+    if (asked_to_trust) {
+      // The question shows as a warning box; it holds the fingerprint.
+      const auto shown = platform::takeShownMessages();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].text.find(tls->fingerprint()), std::string::npos) << shown[0].text;
+      asked_to_trust = false;
+    }
   }
 
   void log_in(User& user, const std::string& name) {
@@ -174,8 +183,9 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
   // Waits until the connection is over: the log has grown by `lines` and then the close report,
   // which can come more than once (the client's own close event and the socket's), so every
   // line after them must be that report too.
-  void expect_closed(User& user, Lines lines) {
+  void expect_closed(User& user, Lines lines, const Lines& after_close = {}) {
     lines.push_back("Socket close request");
+    lines.insert(lines.end(), after_close.begin(), after_close.end());
     ClientWindow& w = *user.window;
     EXPECT_TRUE(QTest::qWaitFor([&] {
       return log_lines(w).size() >= user.seen + lines.size() &&
@@ -204,6 +214,7 @@ class RelayClientEndToEnd : public ::testing::TestWithParam<Transport> {
   QTemporaryDir files;
   std::unique_ptr<platform::TlsServerContext> tls;
   bool trusted = false;  // a user has trusted the server's certificate
+  bool asked_to_trust = false;
   User alice;
   User bob;
 };
@@ -237,7 +248,9 @@ TEST_P(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
               "KOVEN Relay Client - alice", kLoggedIn);
 
   send(alice, QStringLiteral("bob"), QStringLiteral("Hello, bob!\nSee you at noon."));
-  expect_step(alice, {"Sending message to: bob", "Forwarding data to: bob"},
+  expect_step(alice,
+              {"Sending message to: bob", "To bob: Hello, bob!", "See you at noon.",
+               "Forwarding data to: bob"},
               "KOVEN Relay Client - alice", kLoggedIn);
   // The line break travels as CR LF and shows as two lines of the log.
   expect_step(bob, {"Msg from alice: ", "Hello, bob!", "See you at noon.", "Msg end"},
@@ -245,20 +258,92 @@ TEST_P(RelayClientEndToEnd, TwoUsersExchangeMessagesThroughTheServer) {
 
   const QString text = long_text();
   send(alice, QStringLiteral(" bob "), text);
-  expect_step(alice, {"Sending message to: bob", "Forwarding data to: bob"},
+  expect_step(alice,
+              {"Sending message to: bob", "To bob: " + text.toStdString(),
+               "Forwarding data to: bob"},
               "KOVEN Relay Client - alice", kLoggedIn);
   expect_step(bob, {"Msg from alice: ", text.toStdString(), "Msg end"}, "KOVEN Relay Client - bob",
               kLoggedIn);
 
   send(bob, QStringLiteral("alice"), QStringLiteral("Thanks!"));
-  expect_step(bob, {"Sending message to: alice", "Forwarding data to: alice"},
+  expect_step(bob, {"Sending message to: alice", "To alice: Thanks!", "Forwarding data to: alice"},
               "KOVEN Relay Client - bob", kLoggedIn);
   expect_step(alice, {"Msg from bob: ", "Thanks!", "Msg end"}, "KOVEN Relay Client - alice",
               kLoggedIn);
-  save_screenshot(*alice.window);
 
   log_out(alice, "alice");
   log_out(bob, "bob");
+  EXPECT_TRUE(platform::takeShownMessages().empty());
+}
+
+// The chat line as a conversation uses it: once welcomed, the caret is in the message and stays
+// there while lines arrive; Who fills the list of users, and a name chosen there (Enter or a
+// click) is the recipient; Enter sends and empties the message, Ctrl+Enter starts a new line.
+TEST_P(RelayClientEndToEnd, TwoUsersChatThroughTheChatLine) {
+  for (User* user : {&alice, &bob}) connect(*user);
+  log_in(alice, "alice");
+  log_in(bob, "bob");
+  for (User* user : {&alice, &bob}) {
+    EXPECT_TRUE(user->window->chat_line().isEnabled());
+    EXPECT_EQ(user->window->focusWidget(), user->window->chat_line().message_field());
+  }
+  QPlainTextEdit* alice_message = alice.window->chat_line().message_field();
+  QPlainTextEdit* bob_message = bob.window->chat_line().message_field();
+
+  choose(alice, MenuItem::Who);
+  expect_step(alice, {"Submitting request for 'Who' list", "Server info: alice bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  QListWidget* users = alice.window->user_list();
+  ASSERT_EQ(users->count(), 2);
+  users->setFocus();
+  users->setCurrentRow(1);
+  QTest::keyClick(users, Qt::Key_Return);
+  EXPECT_EQ(alice.window->chat_line().recipient_field()->text(), "bob");
+  EXPECT_EQ(alice.window->focusWidget(), alice_message);
+
+  QTest::keyClicks(alice_message, "Hello, bob!");
+  QTest::keyClick(alice_message, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClicks(alice_message, "Lunch at noon?");
+  QTest::keyClick(alice_message, Qt::Key_Return);
+  expect_step(alice,
+              {"Sending message to: bob", "To bob: Hello, bob!", "Lunch at noon?",
+               "Forwarding data to: bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  EXPECT_EQ(alice_message->toPlainText(), "");
+  EXPECT_EQ(alice.window->chat_line().recipient_field()->text(), "bob");
+  expect_step(bob, {"Msg from alice: ", "Hello, bob!", "Lunch at noon?", "Msg end"},
+              "KOVEN Relay Client - bob", kLoggedIn);
+  EXPECT_EQ(bob.window->focusWidget(), bob_message);
+
+  // The sender of a message is offered in the list without a Who.
+  QListWidget* bob_users = bob.window->user_list();
+  ASSERT_EQ(bob_users->count(), 1);
+  QListWidgetItem* sender = bob_users->item(0);
+  EXPECT_EQ(sender->text(), "alice");
+  QTest::mouseClick(bob_users->viewport(), Qt::LeftButton, {},
+                    bob_users->visualItemRect(sender).center());
+  EXPECT_EQ(bob.window->chat_line().recipient_field()->text(), "alice");
+  QTest::keyClicks(bob_message, "Sure, see you there.");
+  QTest::keyClick(bob_message, Qt::Key_Enter);
+  expect_step(bob,
+              {"Sending message to: alice", "To alice: Sure, see you there.",
+               "Forwarding data to: alice"},
+              "KOVEN Relay Client - bob", kLoggedIn);
+  expect_step(alice, {"Msg from bob: ", "Sure, see you there.", "Msg end"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  EXPECT_EQ(alice.window->focusWidget(), alice_message);
+  QTest::keyClicks(alice_message, "Great!");
+  QTest::keyClick(alice_message, Qt::Key_Return);
+  expect_step(alice, {"Sending message to: bob", "To bob: Great!", "Forwarding data to: bob"},
+              "KOVEN Relay Client - alice", kLoggedIn);
+  expect_step(bob, {"Msg from alice: ", "Great!", "Msg end"}, "KOVEN Relay Client - bob",
+              kLoggedIn);
+  QTest::keyClicks(alice_message, "Bring the slides");
+  save_screenshot(*alice.window);
+
+  // Log Out greys the line again.
+  log_out(alice, "alice");
+  EXPECT_FALSE(alice.window->chat_line().isEnabled());
   EXPECT_TRUE(platform::takeShownMessages().empty());
 }
 
@@ -386,7 +471,8 @@ TEST_P(RelayClientEndToEnd, UnknownRecipientIsAServerError) {
   log_in(alice, "alice");
   send(alice, QStringLiteral("carol"), QStringLiteral("hi"));
   expect_step(alice,
-              {"Sending message to: carol", "Server error: Recipient carol not found - ignored"},
+              {"Sending message to: carol", "To carol: hi",
+               "Server error: Recipient carol not found - ignored"},
               "KOVEN Relay Client - alice", kLoggedIn);
 }
 
@@ -394,7 +480,7 @@ TEST_P(RelayClientEndToEnd, ServerGoingAwayLeavesTheClientReadyToConnectAgain) {
   connect(alice);
   log_in(alice, "alice");
   server.close();
-  expect_closed(alice, {});
+  expect_closed(alice, {}, {"Connection closed by the server"});
 }
 
 TEST_P(RelayClientEndToEnd, ExitSaysNoGoodbye) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vector>
 
@@ -77,6 +78,12 @@ class ClientPlatform {
 
   // One log line, without its line end.
   virtual void append_log(std::string_view line) = 0;
+  // A message that may not have reached its recipient: the next send, by the chat line or by
+  // the Send Message dialog, proposes it again.
+  virtual void offer_again(const MessageRequest& message) = 0;
+  // The users to pick a recipient from: the names of the last user list, then the senders of
+  // messages since.
+  virtual void show_users(const std::vector<std::string>& names) = 0;
   // A message from another user has been logged: its sender and its text.
   virtual void message_arrived(std::string_view sender, std::string_view text) = 0;
   // A field worth proposing at the next start: the address of a server that greeted the client

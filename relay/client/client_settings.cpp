@@ -21,17 +21,19 @@ const QString kServerAddress = QStringLiteral("Fields/ServerAddress");
 const QString kLoginName = QStringLiteral("Fields/LoginName");
 const QString kRecipient = QStringLiteral("Fields/Recipient");
 const QString kNotifications = QStringLiteral("Window/Notifications");
+const QString kTimeStamps = QStringLiteral("Window/TimeStamps");
 const QString kSecure = QStringLiteral("Fields/SecureConnection");
 
 // A field's value as the client wrote it: text that fits the field, every character with a
 // byte of its own, no control characters. Nothing when the key is absent; false when the value
 // is none the client would have written.
-bool read_field(const QSettings& settings, const QString& key, std::string& out) {
+bool read_field(const QSettings& settings, const QString& key, std::string& out,
+                int limit = NAME_TEXT_LIMIT) {
   if (!settings.contains(key)) return true;
   const QVariant value = settings.value(key);
   if (value.typeId() != QMetaType::QString) return false;
   const QString text = value.toString();
-  if (text.size() > NAME_TEXT_LIMIT || platform::firstUnencodable(text)) return false;
+  if (text.size() > limit || platform::firstUnencodable(text)) return false;
   for (const QChar ch : text) {
     if (ch.category() == QChar::Other_Control) return false;
   }
@@ -70,10 +72,11 @@ void ClientSettings::load() {
   // Only a look at every key parses the whole file and sets its status.
   (void)settings.allKeys();
   RememberedValues read;
-  const bool fields_read = read_field(settings, kServerAddress, read.server_address) &&
+  const bool fields_read = read_field(settings, kServerAddress, read.server_address, SERVER_ADDRESS_LIMIT) &&
                            read_field(settings, kLoginName, read.login_name) &&
                            read_field(settings, kRecipient, read.recipient) &&
                            read_switch(settings, kNotifications, read.notifications) &&
+                           read_switch(settings, kTimeStamps, read.time_stamps);
                            read_switch(settings, kSecure, read.secure);
   if (!fields_read || settings.status() != QSettings::NoError) {
     complain(QStringLiteral("Settings ignored, %1 is damaged").arg(path_));
@@ -93,8 +96,16 @@ void ClientSettings::remember(RememberedField field, std::string_view value) {
 }
 
 void ClientSettings::set_notifications(bool enabled) {
-  if (values_.notifications == enabled) return;
-  values_.notifications = enabled;
+  set_switch(values_.notifications, enabled);
+}
+
+void ClientSettings::set_time_stamps(bool shown) {
+  set_switch(values_.time_stamps, shown);
+}
+
+void ClientSettings::set_switch(bool& kept, bool value) {
+  if (kept == value) return;
+  kept = value;
   save();
 }
 
@@ -115,6 +126,8 @@ void ClientSettings::save() {
   settings.setValue(kRecipient, platform::decodeSingleByte(values_.recipient));
   settings.setValue(kNotifications,
                     values_.notifications ? QStringLiteral("true") : QStringLiteral("false"));
+  settings.setValue(kTimeStamps,
+                    values_.time_stamps ? QStringLiteral("true") : QStringLiteral("false"));
   settings.setValue(kSecure, values_.secure ? QStringLiteral("true") : QStringLiteral("false"));
   settings.sync();
   if (settings.status() != QSettings::NoError && !write_failure_told_) {

@@ -68,18 +68,21 @@ TEST_F(ClientSettingsTest, FirstStartProposesTheLoopbackAddressAndNothingElse) {
 
 TEST_F(ClientSettingsTest, RememberedValuesAreReadBackAtTheNextStart) {
   const std::string cyrillic_name = "\xe0\xeb\xe8\xf1\xe0";  // in the code page's Cyrillic
+  // The longest host name the Connect dialog takes.
+  const std::string host = std::string(240, 'h') + ".chat.example";
   {
     ClientSettings settings(path);
-    settings.remember(RememberedField::ServerAddress, "chat.lan");
+    settings.remember(RememberedField::ServerAddress, host);
     settings.remember(RememberedField::LoginName, cyrillic_name);
     settings.remember(RememberedField::Recipient, "bob=1;[x]");
     settings.set_notifications(false);
+    settings.set_time_stamps(true);
     settings.set_secure(true);
   }
   CapturedStandardError err;
   const ClientSettings next(path);
   EXPECT_EQ(next.values(),
-            (RememberedValues{"chat.lan", cyrillic_name, "bob=1;[x]", false, true}));
+            (RememberedValues{host, cyrillic_name, "bob=1;[x]", false, true, true}));
   EXPECT_EQ(err.text(), "");
 }
 
@@ -93,6 +96,8 @@ TEST_F(ClientSettingsTest, DamagedOrUnreadableFileIsIgnoredWithOneLine) {
       {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), "is damaged"},
       {"a field longer than the dialog takes",
        "[Fields]\nLoginName=a name far too long for the field\n", "is damaged"},
+      {"an address longer than a host name",
+       "[Fields]\nServerAddress=" + std::string(254, 'h') + "\n", "is damaged"},
       {"a field that is no text", "[Fields]\nRecipient=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n",
        "is damaged"},
       {"a control character", "[Fields]\nServerAddress=\"127.0.0.1\\n\"\n", "is damaged"},

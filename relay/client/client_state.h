@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct PendingSend {
 };
 
 struct ClientState {
+  static constexpr std::size_t MAX_UNCONFIRMED = 16;
+  static constexpr std::size_t MAX_USERS = 512;
+
   // Every socket event is applied to this socket, whatever socket the event names.
   Socket current_socket = NO_SOCKET;
   // connect has been started on the current socket.
@@ -42,6 +46,15 @@ struct ClientState {
   // What the next Send Message dialog opens with: a message refused or not confirmed keeps
   // both texts; one that went out leaves its recipient for the next.
   MessageRequest draft;
+  // Messages sent on this connection that the server has not yet answered ("Forwarding data
+  // to", or that the recipient is unknown), oldest first; at most MAX_UNCONFIRMED.
+  std::deque<MessageRequest> unconfirmed;
+  // The user ended this connection (Log Out) or the server said goodbye: its end is expected.
+  bool goodbye = false;
+  // Why the connection is going to close, when a failed send decided it; 0 otherwise.
+  int close_reason = 0;
+  // The names to pick a recipient from (see ClientPlatform::show_users); at most MAX_USERS.
+  std::vector<std::string> users;
   // At most one command waits for transmission.
   std::optional<PendingSend> pending_send;
 };

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 #include "platform/desktop/message_box.h"
 #include "platform/text/single_byte_codec.h"
@@ -33,9 +36,7 @@ ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier*
   set_title(client_title(NOT_LOGGED_IN));
   resize(platform::insideOfWholeWindow(400, 500));
 
-  log_view_ = new LogView(this);
-  log_view_->setAccessibleName(QStringLiteral("Log"));
-  setCentralWidget(log_view_);
+  add_controls();
   add_menu();
 
   reports_.on_posted = [this] {
@@ -49,6 +50,54 @@ ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier*
 ClientWindow::~ClientWindow() {
   // The logic must not hear of sockets closed as the layer goes.
   if (!shut_down_) client_.shut_down();
+}
+
+void ClientWindow::add_controls() {
+  auto* client_area = new QWidget(this);
+  log_view_ = new LogView(client_area);
+  log_view_->setAccessibleName(QStringLiteral("Log"));
+  users_ = new QListWidget(client_area);
+  users_->setObjectName(QStringLiteral("users"));
+  users_->setAccessibleName(QStringLiteral("Users"));
+  users_->setFixedWidth(users_->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 8);
+  users_->setFrameShape(QFrame::NoFrame);
+  chat_line_ = new ChatLine(client_area);
+  // The recipient of the last message sent, as the Send Message dialog proposes it.
+  chat_line_->set_recipient(settings_.values().recipient);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(0);
+  top->addWidget(log_view_, 1);
+  top->addWidget(users_);
+  auto* column = new QVBoxLayout(client_area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addLayout(top, 1);
+  column->addWidget(chat_line_);
+  setCentralWidget(client_area);
+  setTabOrder(log_view_, users_);
+  setTabOrder(users_, chat_line_->recipient_field());
+  setTabOrder(chat_line_->recipient_field(), chat_line_->message_field());
+
+  // Greyed until the server has welcomed the user, like Send.
+  chat_line_->setEnabled(false);
+  users_->setEnabled(false);
+  QObject::connect(chat_line_, &ChatLine::send_requested, this, &ClientWindow::send_chat_line);
+  // A click or Enter on a name makes it the recipient.
+  QObject::connect(users_, &QListWidget::itemClicked, this,
+                   [this](QListWidgetItem* item) { choose_user(item->text()); });
+  QObject::connect(users_, &QListWidget::itemActivated, this,
+                   [this](QListWidgetItem* item) { choose_user(item->text()); });
+}
+
+void ClientWindow::send_chat_line() {
+  if (client_.send_line(chat_line_->typed())) chat_line_->clear_message();
+}
+
+void ClientWindow::choose_user(const QString& name) {
+  chat_line_->set_recipient(platform::encodeSingleByte(name));
+  chat_line_->focus_message();
 }
 
 void ClientWindow::add_menu() {
@@ -88,6 +137,17 @@ void ClientWindow::add_menu() {
   exit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
   save_as_->setData(SAVE_AS_COMMAND);
   exit_->setData(EXIT_COMMAND);
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  time_stamps_ = view->addAction(QStringLiteral("&Time Stamps"));
+  time_stamps_->setCheckable(true);
+  time_stamps_->setData(TIME_STAMPS_COMMAND);
+  time_stamps_->setChecked(settings_.values().time_stamps);
+  log_view_->set_time_stamps(settings_.values().time_stamps);
+  QObject::connect(time_stamps_, &QAction::toggled, this, [this](bool on) {
+    log_view_->set_time_stamps(on);
+    settings_.set_time_stamps(on);
+  });
 }
 
 void ClientWindow::closeEvent(QCloseEvent* event) {
@@ -143,6 +203,15 @@ void ClientWindow::append_log(std::string_view line) {
   log_view_->append_log_text(line);
 }
 
+void ClientWindow::offer_again(const MessageRequest& message) {
+  chat_line_->offer(message);
+}
+
+void ClientWindow::show_users(const std::vector<std::string>& names) {
+  users_->clear();
+  for (const std::string& name : names) users_->addItem(platform::decodeSingleByte(name));
+}
+
 void ClientWindow::message_arrived(std::string_view sender, std::string_view text) {
   alerts_.on_message(sender, text);
 }
@@ -181,6 +250,11 @@ void ClientWindow::set_title(std::string_view title) {
 
 void ClientWindow::set_menu_item_enabled(MenuItem item, bool enabled) {
   actions_.at(item)->setEnabled(enabled);
+  if (item != MenuItem::Send || chat_line_->isEnabled() == enabled) return;
+  chat_line_->setEnabled(enabled);
+  users_->setEnabled(enabled);
+  // Welcomed: what the user does next is type.
+  if (enabled) chat_line_->focus_message();
 }
 
 }  // namespace relay::client

@@ -1,5 +1,6 @@
 #pragma once
-// The relay client's main window: the log filling it, the File menu whose items are grayed and
+// The relay client's main window: the log, the users beside it and the chat line under it, the
+// File menu whose items are grayed and
 // enabled as the connection advances, the title showing who is logged in, the three dialogs, and
 // the kit's sockets. Its handlers call the client logic, which acts back through ClientPlatform.
 
@@ -15,6 +16,7 @@
 #include "platform/net/socket_layer.h"
 #include "platform/net/tls_sockets.h"
 #include "platform/desktop/desktop_notifications.h"
+#include "relay/client/chat_line.h"
 #include "relay/client/client_platform.h"
 #include "relay/client/client_settings.h"
 #include "relay/client/message_alerts.h"
@@ -25,6 +27,7 @@
 #include "relay/shared/wire.h"
 
 class QAction;
+class QListWidget;
 
 namespace relay::client {
 
@@ -33,6 +36,8 @@ inline constexpr int SAVE_AS_COMMAND = 205;
 inline constexpr int EXIT_COMMAND = 206;
 // The id of the item that switches desktop notifications off and on.
 inline constexpr int NOTIFICATIONS_COMMAND = 207;
+// The View menu's item that shows the time before each line of the log.
+inline constexpr int TIME_STAMPS_COMMAND = 208;
 
 class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPlatform {
   Q_OBJECT
@@ -49,10 +54,13 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   ~ClientWindow() override;
 
   LogView& log_view() { return *log_view_; }
+  ChatLine& chat_line() { return *chat_line_; }
+  QListWidget* user_list() const { return users_; }
   QAction* action(MenuItem item) const { return actions_.at(item); }
   QAction* save_as_action() const { return save_as_; }
   QAction* exit_action() const { return exit_; }
   QAction* notifications_action() const { return notifications_; }
+  QAction* time_stamps_action() const { return time_stamps_; }
   const RelayClient& client() const { return client_; }
   const ClientSettings& settings() const { return settings_; }
 
@@ -62,6 +70,9 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
 
  private:
   void add_menu();
+  void add_controls();
+  void send_chat_line();
+  void choose_user(const QString& name);
   void save_log_as();
   void show_pending_reports();
   void on_socket_event(const platform::SocketEventMessage& message);
@@ -89,6 +100,8 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   std::optional<std::string> ask_login_name() override;
   std::optional<MessageRequest> ask_message(const MessageRequest& draft) override;
   void append_log(std::string_view line) override;
+  void offer_again(const MessageRequest& message) override;
+  void show_users(const std::vector<std::string>& names) override;
   void message_arrived(std::string_view sender, std::string_view text) override;
   void remember(RememberedField field, std::string_view value) override;
   void set_title(std::string_view title) override;
@@ -115,10 +128,13 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   platform::HostLookup host_lookup_{*this};
   QueuedReports reports_;
   LogView* log_view_ = nullptr;
+  ChatLine* chat_line_ = nullptr;
+  QListWidget* users_ = nullptr;
   std::map<MenuItem, QAction*> actions_;
   QAction* save_as_ = nullptr;
   QAction* exit_ = nullptr;
   QAction* notifications_ = nullptr;
+  QAction* time_stamps_ = nullptr;
   bool reports_queued_ = false;
   bool shut_down_ = false;
   RelayClient client_;

@@ -95,8 +95,8 @@ void ClientWindow::judge_certificate(platform::SocketHandle socket, std::string 
       this,
       [this, socket, host, text = verdict.text, fingerprint = peer.fingerprint] {
         if (shut_down_) return;
-        const bool trusted = platform::askYesNo(this, QStringLiteral("Secure connection"),
-                                                platform::decodeSingleByte(text));
+        const bool trusted = platform::askToGoOn(this, QStringLiteral("Secure connection"),
+                                                 platform::decodeSingleByte(text), false);
         if (shut_down_) return;
         if (trusted) KnownServers(known_servers_path_).remember(host, fingerprint);
         append_log(trust_answer_line(host, trusted));

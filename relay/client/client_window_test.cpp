@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -57,13 +58,33 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   window.show();
   EXPECT_EQ(window.windowTitle(), "KOVEN Relay Client - Not Logged In");
   EXPECT_EQ(window.size(), QSize(392, 473));  // 400 x 500 with frame and caption
-  EXPECT_EQ(window.centralWidget(), &window.log_view());
   EXPECT_EQ(platform::unnamedControls(&window), QStringList());
   EXPECT_EQ(window.log_view().accessibleName(), "Log");
+  EXPECT_EQ(window.user_list()->accessibleName(), "Users");
+  EXPECT_EQ(window.chat_line().recipient_field()->accessibleName(), "Recipient");
+  EXPECT_EQ(window.chat_line().message_field()->accessibleName(), "Message");
+  // Tab goes from the log to the users, the recipient and the message, and round again.
+  QWidget* const order[] = {&window.log_view(), window.user_list(),
+                            window.chat_line().recipient_field(),
+                            window.chat_line().message_field(), &window.log_view()};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    QWidget* next = order[i]->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    EXPECT_EQ(next, order[i + 1]) << i;
+  }
+  // Nothing to type into before the server has welcomed the user.
+  EXPECT_FALSE(window.chat_line().isEnabled());
+  EXPECT_FALSE(window.user_list()->isEnabled());
 
   const QList<QAction*> menus = window.menuBar()->actions();
-  ASSERT_EQ(menus.size(), 1);
+  ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus.front()->text(), "&File");
+  EXPECT_EQ(menus.back()->text(), "&View");
+  ASSERT_EQ(menus.back()->menu()->actions().size(), 1);
+  EXPECT_EQ(menus.back()->menu()->actions().front(), window.time_stamps_action());
+  EXPECT_EQ(window.time_stamps_action()->text(), "&Time Stamps");
+  EXPECT_EQ(window.time_stamps_action()->data().toInt(), 208);
+  EXPECT_FALSE(window.time_stamps_action()->isChecked());
   std::vector<std::string> items;
   for (QAction* action : menus.front()->menu()->actions()) {
     items.push_back(action->isSeparator() ? "-"
@@ -76,8 +97,20 @@ TEST(RelayClientWindow, StartsNotLoggedInWithOnlyConnectSaveAsAndExit) {
   EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
 }
 
+TEST(RelayClientWindow, ControlsStayLegibleOnADarkDesktop) {
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(platform::darkDesktopPalette());
+  {
+    ClientWindow window;
+    window.show();
+    EXPECT_EQ(platform::illegibleColours(&window), QStringList());
+  }
+  QApplication::setPalette(light);
+}
+
 TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
-  ClientWindow window(unused_port());
+  const std::uint16_t port = unused_port();
+  ClientWindow window(port);
   window.log_view().set_echo(nullptr);
   window.show();
   platform::takeShownMessages();
@@ -98,8 +131,10 @@ TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
     EXPECT_EQ(shown[0].text, refused);
     EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
   }
-  EXPECT_THAT(log_lines(window),
-              ElementsAre("Connection host addr: 127.0.0.1", "Connection host addr: 127.0.0.1"));
+  const std::string failed =
+      "Could not connect to 127.0.0.1 port " + std::to_string(port) + ": Connection refused";
+  EXPECT_THAT(log_lines(window), ElementsAre("Connection host addr: 127.0.0.1", failed,
+                                             "Connection host addr: 127.0.0.1", failed));
 }
 
 TEST(RelayClientWindow, ResetByTheServerIsReportedThenTheConnectionIsLost) {
@@ -141,7 +176,7 @@ TEST(RelayClientWindow, ResetByTheServerIsReportedThenTheConnectionIsLost) {
             "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset by peer");
   EXPECT_THAT(log_lines(window),
               ElementsAre("Connection host addr: 127.0.0.1", "Server connected: Please login.",
-                          "Socket close request"));
+                          "Socket close request", "Connection closed: Connection reset by peer"));
   EXPECT_EQ(enabled_items(window), (std::set<std::string>{"&Connect", "Sa&ve As", "E&xit"}));
   EXPECT_EQ(window.client().state().current_socket, NO_SOCKET);
 }
@@ -162,10 +197,11 @@ TEST(RelayClientWindow, HostNamesAreLookedUp) {
   struct Case {
     const char* typed;
     const char* box;
+    const char* reason;
   };
   const Case cases[] = {
-      {"localhost", "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED"},
-      {"nosuch.invalid", "Invalid host address failed: 0: [0] No Error"},
+      {"localhost", "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED", "Connection refused"},
+      {"nosuch.invalid", "Invalid host address failed: 0: [0] No Error", "Host name not found"},
   };
   for (const Case& c : cases) {
     ClientWindow window(ntohs(address.sin_port));
@@ -187,9 +223,35 @@ TEST(RelayClientWindow, HostNamesAreLookedUp) {
         30000))
         << c.typed;
     EXPECT_THAT(shown[0].text, ::testing::StartsWith(c.box)) << c.typed;
-    EXPECT_THAT(log_lines(window), ElementsAre(std::string("Connection host addr: ") + c.typed));
+    EXPECT_THAT(log_lines(window),
+                ElementsAre(std::string("Connection host addr: ") + c.typed,
+                            std::string("Could not connect to ") + c.typed + " port " +
+                                std::to_string(ntohs(address.sin_port)) + ": " + c.reason));
   }
   ::close(reserved);
+}
+
+// View > Time Stamps puts the time before each line, and the next start remembers it.
+TEST(RelayClientWindow, TimeStampsAreShownAndRemembered) {
+  {
+    ClientWindow window(unused_port());
+    window.log_view().set_echo(nullptr);
+    window.show();
+    confirm_connect(window);
+    window.log_view().refresh();
+    ASSERT_GE(window.log_view().line_count(), 1);
+    EXPECT_EQ(window.log_view().line_text(0), "Connection host addr: 127.0.0.1");
+    window.time_stamps_action()->trigger();
+    EXPECT_THAT(window.log_view().line_text(0).toStdString(),
+                ::testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9] Connection host addr: "
+                                        "127\\.0\\.0\\.1"));
+    platform::takeShownMessages();
+  }
+  ClientWindow next;
+  EXPECT_TRUE(next.time_stamps_action()->isChecked());
+  EXPECT_TRUE(next.log_view().time_stamps());
+  next.time_stamps_action()->trigger();
+  EXPECT_FALSE(ClientSettings().values().time_stamps);
 }
 
 TEST(RelayClientWindow, ClosingWithADialogOpenCancelsIt) {

@@ -80,6 +80,8 @@ class FakeClientPlatform : public ClientPlatform {
   std::vector<MessageRequest> drafts;  // what each Send Message dialog opened with
   std::vector<std::pair<std::string, std::string>> messages;  // sender and text of each
   std::map<RememberedField, std::string> remembered;
+  std::vector<MessageRequest> offered;              // each message offered again
+  std::optional<std::vector<std::string>> users;  // the list last shown
 
   // Bytes waiting on the socket, as the server sent them.
   void server_sends(std::string bytes) { incoming.push_back({std::move(bytes), 0, false}); }
@@ -228,6 +230,8 @@ class FakeClientPlatform : public ClientPlatform {
   }
 
   void append_log(std::string_view line) override { log.emplace_back(line); }
+  void offer_again(const MessageRequest& message) override { offered.push_back(message); }
+  void show_users(const std::vector<std::string>& names) override { users = names; }
   void message_arrived(std::string_view sender, std::string_view text) override {
     messages.emplace_back(sender, text);
   }

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include "platform/desktop/standard_descriptors.h"
 #include "platform/desktop/app_startup.h"
 #include "platform/desktop/command_line.h"
+#include "platform/desktop/drawing_threads.h"
 #include "platform/desktop/program_identity.h"
+#include "platform/desktop/standard_descriptors.h"
 #include "relay/client/client_window.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   platform::parseCommandLine(options, argc, argv);
   platform::requireDisplay(argc, argv);
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows(platform::entryIcon(QColor(0x2e, 0x7d, 0x32), QStringLiteral("C"), 34));
   relay::client::ClientWindow window;
   window.show();

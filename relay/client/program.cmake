@@ -1,5 +1,6 @@
 # The client's window, menu and dialogs over the kit's sockets, and the relayclient program.
 add_library(relay_client_app STATIC
+  chat_line.cpp chat_line.h
   client_dialogs.cpp client_dialogs.h
   client_settings.cpp client_settings.h
   client_window.cpp client_window.h
@@ -13,8 +14,8 @@ target_link_libraries(relayclient PRIVATE relay_client_app)
 install(TARGETS relayclient)
 
 kit_add_test(NAME relay_client_app_test GUI
-  SOURCES client_dialogs_test.cpp client_window_test.cpp client_settings_test.cpp
-          server_trust_test.cpp
+  SOURCES chat_line_test.cpp client_dialogs_test.cpp client_window_test.cpp
+    client_settings_test.cpp server_trust_test.cpp
   LIBS relay_client_app)
 
 kit_add_test(NAME relay_client_end_to_end_test GUI

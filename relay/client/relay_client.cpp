@@ -38,6 +38,28 @@ std::string joined(std::string_view a, std::string_view b) {
   return text;
 }
 
+// What went wrong, in words, without the code's name: "Connection refused".
+std::string reason_of(int code) {
+  std::string_view text = error_text_for_code(code);
+  const std::size_t colon = text.find(": ");
+  if (text.starts_with("WSA") && colon != std::string_view::npos) text.remove_prefix(colon + 2);
+  return std::string(text);
+}
+
+constexpr std::string_view FORWARD_NOTICE_PREFIX = "Forwarding data to: ";
+constexpr std::string_view UNKNOWN_RECIPIENT_PREFIX = "Recipient ";
+constexpr std::string_view UNKNOWN_RECIPIENT_SUFFIX = " not found - ignored";
+
+// A name as the server lets users log in: 2 to 15 bytes, none of them a blank or a control.
+// Anything else in a user list, or as a sender, is no one to write to.
+bool plausible_name(std::string_view name) {
+  if (name.size() < 2 || name.size() > MAX_NAME_LENGTH) return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string client_title(std::string_view login_state) {
@@ -49,6 +71,7 @@ RelayClient::RelayClient(ClientPlatform& platform, std::uint16_t server_port)
       server_port_(server_port),
       messages_([this](std::string_view line) { log(line); },
                 [this](std::string_view sender, std::string_view text) {
+                  note_sender(sender);
                   platform_.message_arrived(sender, text);
                 }) {}
 
@@ -85,6 +108,7 @@ void RelayClient::connect() {
   // name either; anything else may be one.
   if (looks_numeric(*host)) {
     report("Invalid host address", platform_.last_error());
+    log_connect_failure("Invalid host address");
     return;
   }
   state_.host_lookup = ++lookups_started_;
@@ -98,6 +122,7 @@ void RelayClient::on_host_resolved(std::uint64_t lookup,
   state_.host_lookup = 0;
   if (addresses.empty()) {
     report("Invalid host address", 0);
+    log_connect_failure("Host name not found");
     return;
   }
   connect_to(addresses);
@@ -148,23 +173,82 @@ void RelayClient::send_message() {
   if (!request) return;
   // Until it has gone out, the next Send opens with what was typed.
   state_.draft = *request;
+  send_request(std::move(*request));
+}
+
+bool RelayClient::send_line(const MessageRequest& request) {
+  return send_request(request);
+}
+
+bool RelayClient::send_request(MessageRequest request) {
   ReportSink& reports = platform_.reports();
-  if (trim_text(request->recipient) == 0) {
+  if (trim_text(request.recipient) == 0) {
     show_warning(reports, "Recipient name missing", reports.window_title());
-    return;
+    return false;
   }
-  if (trim_text(request->text) == 0) {
+  if (trim_text(request.text) == 0) {
     show_warning(reports, "Cannot send empty buffer message", reports.window_title());
-    return;
+    return false;
   }
-  log(joined("Sending message to: ", request->recipient));
-  if (queue_command([&] { return build_upload_command(request->recipient, request->text); })) {
-    state_.draft = MessageRequest{request->recipient, {}};
-    platform_.remember(RememberedField::Recipient, request->recipient);
+  log(joined("Sending message to: ", request.recipient));
+  if (!queue_command([&] { return build_upload_command(request.recipient, request.text); })) {
+    return false;
   }
+  // The sender's own half of the conversation.
+  log("To " + request.recipient + ": " + request.text);
+  state_.draft = MessageRequest{request.recipient, {}};
+  platform_.remember(RememberedField::Recipient, request.recipient);
+  // Kept until the server answers for it; a server that never answers keeps only the latest.
+  if (state_.unconfirmed.size() == ClientState::MAX_UNCONFIRMED) state_.unconfirmed.pop_front();
+  state_.unconfirmed.push_back(std::move(request));
+  return true;
+}
+
+void RelayClient::answered(std::string_view recipient, bool delivered) {
+  if (state_.unconfirmed.empty()) return;
+  // The server answers the uploads in the order they were sent; one it read together with the
+  // next is answered once, for the later one's recipient.
+  auto answered = state_.unconfirmed.begin();
+  while (answered != state_.unconfirmed.end() && answered->recipient != recipient) ++answered;
+  if (answered == state_.unconfirmed.end()) answered = state_.unconfirmed.begin();
+  const MessageRequest message = *answered;
+  state_.unconfirmed.erase(state_.unconfirmed.begin(), answered + 1);
+  if (!delivered) offer_again(message);
+}
+
+void RelayClient::offer_again(const MessageRequest& message) {
+  state_.draft = message;
+  platform_.offer_again(message);
+}
+
+void RelayClient::note_sender(std::string_view sender) {
+  if (!plausible_name(sender) || state_.users.size() >= ClientState::MAX_USERS) return;
+  for (const std::string& user : state_.users) {
+    if (user == sender) return;
+  }
+  state_.users.emplace_back(sender);
+  platform_.show_users(state_.users);
+}
+
+void RelayClient::list_users(std::string_view list) {
+  state_.users.clear();
+  // Connections not logged in stand in the list as empty names between blanks.
+  while (!list.empty() && state_.users.size() < ClientState::MAX_USERS) {
+    const std::size_t blank = list.find_first_of(" \t");
+    const std::string_view name = list.substr(0, blank);
+    if (plausible_name(name)) state_.users.emplace_back(name);
+    list.remove_prefix(blank == std::string_view::npos ? list.size() : blank + 1);
+  }
+  platform_.show_users(state_.users);
+}
+
+void RelayClient::log_connect_failure(std::string_view reason) {
+  log("Could not connect to " + state_.server_host + " port " + std::to_string(server_port_) +
+      ": " + std::string(reason));
 }
 
 void RelayClient::log_out() {
+  state_.goodbye = true;
   log("Sending 'goodbye'");
   queue_command([] { return build_goodbye_command(); });
 }
@@ -187,12 +271,13 @@ void RelayClient::on_socket_event(Socket /*socket*/, int event, int error) {
   }
   if (error != 0) {
     report("wsaAsyncEventErr:  " + std::to_string(event), error);
+    if (event == FD_CONNECT) log_connect_failure(reason_of(error));
     // A connection reset by the server is lost all the same: close it as the server had.
     if (event != FD_CLOSE) return;
   }
   switch (event) {
     case FD_CLOSE:
-      on_close();
+      on_close(error);
       break;
     case FD_CONNECT:
       on_connect_event();
@@ -208,15 +293,32 @@ void RelayClient::on_socket_event(Socket /*socket*/, int event, int error) {
   }
 }
 
-void RelayClient::on_close() {
+void RelayClient::on_close(int error) {
+  // Only the first close event of a connection finds it still there.
+  const bool unexpected =
+      state_.current_socket != NO_SOCKET && state_.server_connected && !state_.goodbye;
+  const int reason = error != 0 ? error : state_.close_reason;
   close_steps(state_.current_socket);
   state_.current_socket = NO_SOCKET;
   state_.connect_issued = false;
   state_.host_lookup = 0;
   state_.untried_addresses.clear();
+  state_.goodbye = false;
+  state_.close_reason = 0;
   reader_.clear();
   messages_.end_message();
   log("Socket close request");
+  if (unexpected) {
+    log(reason == 0 ? std::string("Connection closed by the server")
+                    : "Connection closed: " + reason_of(reason));
+  }
+  if (!state_.unconfirmed.empty()) {
+    for (const MessageRequest& message : state_.unconfirmed) {
+      log("Message to " + message.recipient + " may not have arrived");
+    }
+    offer_again(state_.unconfirmed.front());
+    state_.unconfirmed.clear();
+  }
   show_not_connected();
 }
 
@@ -224,10 +326,12 @@ void RelayClient::on_connect_event() {
   // Once connect has been started, the event that tells its end has nothing left to do.
   if (state_.connect_issued) return;
   const int result = platform_.connect(state_.current_socket, state_.server_address);
-  if (result == 0 || platform_.last_error() == WOULD_BLOCK_ERROR) {
+  const int code = platform_.last_error();
+  if (result == 0 || code == WOULD_BLOCK_ERROR) {
     state_.connect_issued = true;
   } else if (!try_next_address(true)) {
-    report("FD_CONNECT", platform_.last_error());
+    report("FD_CONNECT", code);
+    log_connect_failure(reason_of(code));
   }
 }
 
@@ -254,6 +358,7 @@ void RelayClient::send_pending() {
       report("send", code);
       return;
     }
+    state_.close_reason = code;
     platform_.post_socket_event(state_.current_socket, FD_CLOSE, 0);
     break;
   }
@@ -310,6 +415,7 @@ bool RelayClient::show_record(std::string_view record, std::uint64_t start) {
     if (shown.type != type) continue;
     messages_.end_message();
     log(joined(shown.prefix, text));
+    answer_record(type, text);
     if (shown.notice) platform_.post_reply_notice(type);
     return true;
   }
@@ -320,6 +426,24 @@ bool RelayClient::show_record(std::string_view record, std::uint64_t start) {
     messages_.on_unknown_record(record, start);
   }
   return false;
+}
+
+// What a record tells beyond its log line: who is there, what became of a message sent.
+void RelayClient::answer_record(char type, std::string_view text) {
+  if (type == REC_SERVER_INFO) {
+    list_users(text);
+  } else if (type == REC_FORWARD_NOTICE && text.starts_with(FORWARD_NOTICE_PREFIX)) {
+    text.remove_prefix(FORWARD_NOTICE_PREFIX.size());
+    answered(text, true);
+  } else if (type == REC_SERVER_ERROR && text.starts_with(UNKNOWN_RECIPIENT_PREFIX) &&
+             text.ends_with(UNKNOWN_RECIPIENT_SUFFIX)) {
+    text.remove_prefix(UNKNOWN_RECIPIENT_PREFIX.size());
+    text.remove_suffix(UNKNOWN_RECIPIENT_SUFFIX.size());
+    answered(text, false);
+  } else if (type == REC_CONNECTION_STATUS) {
+    // The server's goodbye: the close that follows is expected.
+    state_.goodbye = true;
+  }
 }
 
 void RelayClient::on_reply_notice(char letter) {
@@ -370,6 +494,8 @@ void RelayClient::replace_current_socket(Socket socket) {
   state_.connect_issued = false;
   state_.host_lookup = 0;
   state_.untried_addresses.clear();
+  state_.goodbye = false;
+  state_.close_reason = 0;
 }
 
 void RelayClient::close_steps(Socket socket) {

@@ -37,6 +37,9 @@ class RelayClient {
   void who();
   void send_message();
   void log_out();
+  // The chat line's send: the same command, log lines and guards as Send, for a message typed
+  // outside the dialog. True when it went out; a refused one stays with the caller.
+  bool send_line(const MessageRequest& request);
 
   // Events from the client's queue.
   void on_socket_event(Socket socket, int event, int error);
@@ -50,7 +53,15 @@ class RelayClient {
   const ClientState& state() const { return state_; }
 
  private:
-  void on_close();
+  void on_close(int error);
+  bool send_request(MessageRequest request);
+  void answer_record(char type, std::string_view text);
+  // The server answered the oldest message to `recipient` (and any older ones).
+  void answered(std::string_view recipient, bool delivered);
+  void offer_again(const MessageRequest& message);
+  void list_users(std::string_view list);
+  void note_sender(std::string_view sender);
+  void log_connect_failure(std::string_view reason);
   void on_connect_event();
   // A socket of `family` with its events selected, or NO_SOCKET after a report.
   Socket open_socket(AddressFamily family);

@@ -131,7 +131,7 @@ TEST(RelayClientExchange, LogTitleAndMenuFollowEachStep) {
          h.send("bob", "Hello");
          h.receive(record(REC_FORWARD_NOTICE, "Forwarding data to: bob"));
        },
-       {"Sending message to: bob", "Forwarding data to: bob"},
+       {"Sending message to: bob", "To bob: Hello", "Forwarding data to: bob"},
        {"Ubob Hello"},
        "KOVEN Relay Client - alice",
        {MenuItem::Who, MenuItem::Send, MenuItem::LogOut}},
@@ -229,7 +229,8 @@ const FailureCase kFailures[] = {
     {"NameThatDoesNotResolveIsNoAddress",
      [](Harness& h) { h.connect("no-such-host.invalid"); },
      {kErrorCaption + "Invalid host address failed: 0: [0] No Error"},
-     {"Connection host addr: no-such-host.invalid"},
+     {"Connection host addr: no-such-host.invalid",
+      "Could not connect to no-such-host.invalid port 3210: Host name not found"},
      [](Harness& h) {
        EXPECT_NE(h.client.state().current_socket, NO_SOCKET);
        EXPECT_THAT(h.platform.socket_calls, IsEmpty());
@@ -237,7 +238,8 @@ const FailureCase kFailures[] = {
     {"AllOnesAddressIsRefused",
      [](Harness& h) { h.connect("255.255.255.255"); },
      {kErrorCaption + "Invalid host address failed: 0: [0] No Error"},
-     {"Connection host addr: 255.255.255.255"},
+     {"Connection host addr: 255.255.255.255",
+      "Could not connect to 255.255.255.255 port 3210: Invalid host address"},
      [](Harness& h) { EXPECT_THAT(h.platform.socket_calls, IsEmpty()); }},
     {"ConnectFailsAtOnce",
      [](Harness& h) {
@@ -245,7 +247,8 @@ const FailureCase kFailures[] = {
        h.connect();
      },
      {kErrorCaption + "FD_CONNECT failed: 10051: WSAENETUNREACH: Network is unreachable"},
-     {"Connection host addr: 127.0.0.1"},
+     {"Connection host addr: 127.0.0.1",
+      "Could not connect to 127.0.0.1 port 3210: Network is unreachable"},
      [](Harness& h) { EXPECT_FALSE(h.client.state().connect_issued); }},
     {"NobodyListens",
      [](Harness& h) {
@@ -254,7 +257,8 @@ const FailureCase kFailures[] = {
        h.run();
      },
      {kErrorCaption + "wsaAsyncEventErr:  16 failed: 10061: WSAECONNREFUSED: Connection refused"},
-     {"Connection host addr: 127.0.0.1"},
+     {"Connection host addr: 127.0.0.1",
+      "Could not connect to 127.0.0.1 port 3210: Connection refused"},
      [](Harness& h) {
        EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
        EXPECT_THAT(h.platform.take_socket_calls(), ElementsAre("connect 3"));
@@ -291,7 +295,8 @@ const FailureCase kFailures[] = {
        h.run();
      },
      {},
-     {"Submitting request for 'Who' list", "Socket close request"},
+     {"Submitting request for 'Who' list", "Socket close request",
+      "Connection closed: Software caused connection abort"},
      [](Harness& h) {
        EXPECT_FALSE(h.client.state().pending_send.has_value());
        EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
@@ -314,7 +319,7 @@ const FailureCase kFailures[] = {
        h.run();
      },
      {},
-     {"Socket close request"},
+     {"Socket close request", "Connection closed by the server"},
      [](Harness& h) {
        EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
        EXPECT_THAT(h.platform.open_sockets, IsEmpty());
@@ -358,7 +363,8 @@ TEST(RelayClientCommands, BlanksAroundNamesAreTrimmedButLoggedAsTyped) {
   h.platform.sent.clear();
   h.platform.take_log();
   h.send("  alice ", "\tline one\r\nline two\r\n\r\n");
-  EXPECT_THAT(h.platform.take_log(), ElementsAre("Sending message to: alice"));
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Sending message to: alice", "To alice: line one\r\nline two"));
   EXPECT_THAT(h.platform.sent, ElementsAre("Ualice line one\r\nline two"));
 }
 
@@ -636,11 +642,190 @@ TEST(RelayClientRead, ServerClosingMidMessageStillShowsItsText) {
   h.platform.server_closes();
   h.platform.socket_reports(h.client, FD_READ);
   h.run();
-  EXPECT_THAT(h.platform.take_log(), ElementsAre("Msg from bob: ", "bye", "Socket close request"));
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Msg from bob: ", "bye", "Socket close request",
+                                                 "Connection closed by the server"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chat line: the same command, log lines and guards as Send.
+
+TEST(RelayClientChatLine, SendsAsSendDoesAndRefusesWhatSendRefuses) {
+  struct Case {
+    MessageRequest typed;
+    bool sent;
+    Lines log;
+    Lines wire;
+    Lines boxes;
+  };
+  const std::string long_text(4094, 'x');
+  const Case cases[] = {
+      {{"bob", "hi"}, true, {"Sending message to: bob", "To bob: hi"}, {"Ubob hi"}, {}},
+      {{" bob ", "two\r\nlines\r\n"},
+       true,
+       {"Sending message to: bob", "To bob: two\r\nlines"},
+       {"Ubob two\r\nlines"},
+       {}},
+      {{"bob", long_text},
+       true,
+       {"Sending message to: bob", "To bob: " + long_text},
+       {"Ubob " + long_text.substr(0, 1019), long_text.substr(1019, 1024),
+        long_text.substr(2043, 1024), long_text.substr(3067, 1024), long_text.substr(4091)},
+       {}},
+      {{" ", "hi"}, false, {}, {}, {"KOVEN Relay Client - alice | Recipient name missing"}},
+      {{"bob", "\r\n "},
+       false,
+       {},
+       {},
+       {"KOVEN Relay Client - alice | Cannot send empty buffer message"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.recipient + "|" + c.typed.text.substr(0, 20));
+    Harness h;
+    h.logged_in();
+    const int dialogs = h.platform.dialogs_shown;
+    EXPECT_EQ(h.client.send_line(c.typed), c.sent);
+    h.run();
+    EXPECT_THAT(h.platform.take_log(), ElementsAreArray(c.log));
+    EXPECT_THAT(h.platform.sent, ElementsAreArray(c.wire));
+    EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes));
+    EXPECT_EQ(h.platform.dialogs_shown, dialogs);
+    // A message that went out leaves its recipient for the next one, in the dialog too.
+    if (c.sent) {
+      EXPECT_EQ(h.client.state().draft, (MessageRequest{"bob", {}}));
+    }
+  }
+}
+
+// A message is the user's until the server has answered for it: when the connection ends
+// first, the log says so and the next send proposes it again.
+TEST(RelayClientChatLine, MessageNotAnsweredBeforeTheConnectionEndsIsOfferedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> after_send;
+    Lines log;
+    std::vector<MessageRequest> offered;
+  };
+  const MessageRequest typed{"bob", "half-written message"};
+  const auto server_closes = [](Harness& h) {
+    h.platform.server_closes();
+    h.platform.socket_reports(h.client, FD_READ);
+    h.run();
+  };
+  const Case cases[] = {
+      {"ServerGoneBeforeTheNotice", server_closes,
+       {"Socket close request", "Connection closed by the server",
+        "Message to bob may not have arrived"},
+       {typed}},
+      {"NoticeCameFirst",
+       [&](Harness& h) {
+         h.receive(record(REC_FORWARD_NOTICE, "Forwarding data to: bob"));
+         server_closes(h);
+       },
+       {"Forwarding data to: bob", "Socket close request", "Connection closed by the server"},
+       {}},
+      {"RecipientUnknown",
+       [](Harness& h) { h.receive(record(REC_SERVER_ERROR, "Recipient bob not found - ignored")); },
+       {"Server error: Recipient bob not found - ignored"},
+       {typed}},
+      {"SendFailed",
+       [](Harness& h) {
+         h.platform.send_script = {-10053};
+         h.client.who();
+         h.run();
+       },
+       {"Submitting request for 'Who' list", "Socket close request",
+        "Connection closed: Software caused connection abort",
+        "Message to bob may not have arrived"},
+       {typed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.logged_in();
+    ASSERT_TRUE(h.client.send_line(typed));
+    h.run();
+    h.platform.take_log();
+    c.after_send(h);
+    EXPECT_THAT(h.platform.take_log(), ElementsAreArray(c.log));
+    EXPECT_THAT(h.platform.offered, ElementsAreArray(c.offered));
+    // The Send Message dialog proposes it too.
+    h.platform.message_answers.push_back(std::nullopt);
+    h.client.send_message();
+    ASSERT_FALSE(h.platform.drafts.empty());
+    const MessageRequest proposed = c.offered.empty() ? MessageRequest{"bob", {}} : c.offered[0];
+    EXPECT_EQ(h.platform.drafts.back(), proposed);
+  }
+}
+
+// The server dies while the Send Message dialog is open; OK then sends into no connection.
+TEST(RelayClientChatLine, MessageConfirmedAfterTheServerDiedIsNotLost) {
+  Harness h;
+  h.logged_in();
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Socket close request", "Connection closed by the server"));
+  h.send("bob", "half-written message");
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Sending message to: bob", "To bob: half-written message",
+                          "Socket close request", "Message to bob may not have arrived"));
+  EXPECT_THAT(h.platform.offered, ElementsAre(MessageRequest{"bob", "half-written message"}));
+  h.platform.message_answers.push_back(std::nullopt);
+  h.client.send_message();
+  EXPECT_EQ(h.platform.drafts.back(), (MessageRequest{"bob", "half-written message"}));
+}
+
+TEST(RelayClientChatLine, EveryMessageNotAnsweredIsNamedAndTheFirstOfferedAgain) {
+  Harness h;
+  h.logged_in();
+  ASSERT_TRUE(h.client.send_line({"bob", "one"}));
+  ASSERT_TRUE(h.client.send_line({"carol", "two"}));
+  ASSERT_TRUE(h.client.send_line({"bob", "three"}));
+  h.run();
+  // The server answers the first message to carol: it had read the one before it too.
+  h.receive(record(REC_FORWARD_NOTICE, "Forwarding data to: carol"));
+  h.platform.take_log();
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Socket close request", "Connection closed by the server",
+                          "Message to bob may not have arrived"));
+  EXPECT_THAT(h.platform.offered, ElementsAre(MessageRequest{"bob", "three"}));
+}
+
+TEST(RelayClientUsers, ListIsTheLastUserListAndTheSendersSince) {
+  Harness h;
+  h.logged_in();
+  EXPECT_FALSE(h.platform.users.has_value());
+  // A connection not logged in stands in the list as an empty name.
+  h.receive(record(REC_SERVER_INFO, "alice  bob carol "));
+  EXPECT_EQ(h.platform.users, (Lines{"alice", "bob", "carol"}));
+  h.receive(message_record("dave", "hi"));
+  h.receive(message_record("bob", "hi again"));
+  EXPECT_EQ(h.platform.users, (Lines{"alice", "bob", "carol", "dave"}));
+  // What no user could be called is left out: too short, too long, control bytes.
+  h.receive(record(REC_SERVER_INFO, "alice x \x1b[2Jred erin sixteen-letters-"));
+  EXPECT_EQ(h.platform.users, (Lines{"alice", "erin"}));
+  h.receive(record(REC_SERVER_INFO, ""));
+  EXPECT_EQ(h.platform.users, Lines{});
 }
 
 // ---------------------------------------------------------------------------------------------
 // The connection's end, and connecting again.
+
+TEST(RelayClientConnection, EndTheUserDidNotAskForIsSaidOnce) {
+  Harness h;
+  h.logged_in();
+  h.platform.server_closes();
+  h.platform.socket_reports(h.client, FD_READ);
+  h.platform.socket_reports(h.client, FD_CLOSE);
+  h.run();
+  EXPECT_THAT(h.platform.take_log(),
+              ElementsAre("Socket close request", "Connection closed by the server",
+                          "Socket close request"));
+}
 
 TEST(RelayClientConnection, LostConnectionReturnsTheWindowToNotConnected) {
   Harness h;
@@ -668,7 +853,8 @@ TEST(RelayClientConnection, ResetIsReportedThenHandledAsALostConnection) {
               ElementsAre(kAliceErrorCaption +
                           "wsaAsyncEventErr:  32 failed: 10054: WSAECONNRESET: Connection reset "
                           "by peer"));
-  EXPECT_THAT(h.platform.take_log(), ElementsAre("Socket close request"));
+  EXPECT_THAT(h.platform.take_log(), ElementsAre("Socket close request",
+                                                 "Connection closed: Connection reset by peer"));
   EXPECT_EQ(h.platform.enabled, Items{MenuItem::Connect});
   EXPECT_EQ(h.client.state().current_socket, NO_SOCKET);
   EXPECT_THAT(h.platform.open_sockets, IsEmpty());
@@ -712,35 +898,48 @@ TEST(RelayClientConnection, AddressTextsAreReadOrLookedUp) {
     std::optional<ServerAddress> connected_to;
     Lines socket_calls;
     Lines boxes;
+    std::string failure;  // the reason the log gives when it fails
   };
   const std::string invalid = kErrorCaption + "Invalid host address failed: 0: [0] No Error";
+  const std::string name_253 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                               std::string(63, 'c') + "." + std::string(61, 'd');
   const Lines on_first = {"connect 3"};
   const Lines on_ipv6 = {"shutdown 3", "close 3", "connect 4"};
   const ServerAddress chat = {0xC0A80007, 0};
+  const ServerAddress longest = {0xC0A80008, 0};
   const Case cases[] = {
-      {"127.0.0.1", {}, ServerAddress{0x7F000001, 0}, on_first, {}},
-      {"10.1.2.3", {}, ServerAddress{0x0A010203, 0}, on_first, {}},
-      {"::1", {}, ipv6_loopback(), on_ipv6, {}},
-      {"[::1]", {}, ipv6_loopback(), on_ipv6, {}},
-      {"localhost", {"localhost"}, ServerAddress{0x7F000001, 0}, on_first, {}},
-      {"chat.example", {"chat.example"}, chat, on_first, {}},
-      {"six.example", {"six.example"}, ipv6_loopback(), on_ipv6, {}},
-      {"no-such-host.invalid", {"no-such-host.invalid"}, std::nullopt, {}, {invalid}},
+      {"127.0.0.1", {}, ServerAddress{0x7F000001, 0}, on_first, {}, {}},
+      {"10.1.2.3", {}, ServerAddress{0x0A010203, 0}, on_first, {}, {}},
+      // The longest dotted address and the longest host name arrive whole.
+      {"127.100.100.100", {}, ServerAddress{0x7F646464, 0}, on_first, {}, {}},
+      {name_253, {name_253}, longest, on_first, {}, {}},
+      {"::1", {}, ipv6_loopback(), on_ipv6, {}, {}},
+      {"[::1]", {}, ipv6_loopback(), on_ipv6, {}, {}},
+      {"localhost", {"localhost"}, ServerAddress{0x7F000001, 0}, on_first, {}, {}},
+      {"chat.example", {"chat.example"}, chat, on_first, {}, {}},
+      {"six.example", {"six.example"}, ipv6_loopback(), on_ipv6, {}, {}},
+      {"no-such-host.invalid", {"no-such-host.invalid"}, std::nullopt, {}, {invalid},
+       "Host name not found"},
       // Numbers the dotted reader refuses are not names either.
-      {"255.255.255.255", {}, std::nullopt, {}, {invalid}},
-      {"1.2.3.256", {}, std::nullopt, {}, {invalid}},
-      {"0xffffffff", {}, std::nullopt, {}, {invalid}},
+      {"255.255.255.255", {}, std::nullopt, {}, {invalid}, "Invalid host address"},
+      {"1.2.3.256", {}, std::nullopt, {}, {invalid}, "Invalid host address"},
+      {"0xffffffff", {}, std::nullopt, {}, {invalid}, "Invalid host address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Harness h;
     h.platform.hosts.emplace("chat.example", std::vector{chat});
     h.platform.hosts.emplace("six.example", std::vector{ipv6_loopback()});
+    h.platform.hosts.emplace(name_253, std::vector{longest});
     h.connect(c.text);
     EXPECT_THAT(h.platform.lookups, ElementsAreArray(c.lookups));
     EXPECT_THAT(h.platform.take_boxes(), ElementsAreArray(c.boxes));
-    // The log shows the text as entered, whatever it turned out to be.
-    EXPECT_THAT(h.platform.take_log(), ElementsAre("Connection host addr: " + c.text));
+    // The log shows the text as entered, whatever it turned out to be, and why it failed.
+    Lines log = {"Connection host addr: " + c.text};
+    if (!c.failure.empty()) {
+      log.push_back("Could not connect to " + c.text + " port 3210: " + c.failure);
+    }
+    EXPECT_THAT(h.platform.take_log(), ElementsAreArray(log));
     EXPECT_THAT(h.platform.take_socket_calls(), ElementsAreArray(c.socket_calls));
     if (c.connected_to) {
       ServerAddress expected = *c.connected_to;

@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/desktop/standard_descriptors.h"
 #include "platform/desktop/app_startup.h"
 #include "platform/desktop/command_line.h"
+#include "platform/desktop/drawing_threads.h"
+#include "platform/desktop/program_identity.h"
+#include "platform/desktop/standard_descriptors.h"
 #include "platform/net/descriptor_limit.h"
 #include "platform/net/socket_address.h"
 #include "platform/net/tls_context.h"
 #include "platform/text/terminal_text.h"
-#include "platform/desktop/program_identity.h"
 #include "relay/server/server_window.h"
 
 int main(int argc, char** argv) {
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   platform::chooseDisplayPlatform();
   platform::raiseOpenDescriptorLimit();  // thousands of clients, one descriptor each
   QApplication app(argc, argv);
+  platform::prepareDrawingThreads();
   platform::identifyWindows(platform::entryIcon(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S"), 34));
   relay::ServerWindow window(relay::RELAY_PORT, address);
   if (!window.is_listening()) return 2;

@@ -46,9 +46,11 @@ bool enterOwnNetwork() {
 }
 
 // Starts the server with `closed` descriptors closed, the options `args`, and its standard error
-// and output into `error_file` and `output_file` where they are named.
+// and output into `error_file` and `output_file` where they are named; on `display` if one is
+// named, without a display otherwise.
 pid_t startServer(const std::vector<int>& closed, const std::vector<std::string>& args = {},
-                  const char* error_file = nullptr, const char* output_file = nullptr) {
+                  const char* error_file = nullptr, const char* output_file = nullptr,
+                  const char* display = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (int fd : closed) ::close(fd);
@@ -59,7 +61,12 @@ pid_t startServer(const std::vector<int>& closed, const std::vector<std::string>
     };
     redirect(error_file, STDERR_FILENO);
     redirect(output_file, STDOUT_FILENO);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (display != nullptr) {
+      ::setenv("DISPLAY", display, 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     const char* path = KIT_BIN_DIR "/relayserver";
     std::vector<char*> argv{const_cast<char*>(path)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -69,6 +76,43 @@ pid_t startServer(const std::vector<int>& closed, const std::vector<std::string>
   }
   return pid;
 }
+
+// An X server of the test's own, for the cases that need boxes that wait for a click; it says
+// which display it took once it is ready. Not running where Xvfb is missing.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "800x600x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    pollfd said{ready[0], POLLIN, 0};
+    char number[16] = {};
+    if (::poll(&said, 1, 20000) > 0 && ::read(ready[0], number, sizeof number - 1) > 0) {
+      char display[24];
+      std::snprintf(display, sizeof display, ":%d", std::atoi(number));
+      name_ = display;
+    }
+    ::close(ready[0]);
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return name_; }  // empty unless it runs
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
 
 void stopServer(pid_t server) {
   int status = 0;
@@ -422,6 +466,36 @@ TEST(RelayServerProgram, UnusableCertificateEndsTheServerWithExitCode2) {
   EXPECT_NE(error.find("relayserver: TLS cannot be served: certificate " + files.cert() + ".none"),
             std::string::npos)
       << error;
+}
+
+// With a display, the failure to listen waits in a box for a click; SIGTERM ends the box, and
+// the one after it, and the program with the failure's exit code.
+TEST(RelayServerProgram, ATerminationSignalEndsTheBoxesOfAFailedStart) {
+  const VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "no Xvfb here";
+  char error_file[] = "/tmp/relayserver_stderr_XXXXXX";
+  ::close(::mkstemp(error_file));
+  const pid_t server =
+      startServer({}, {"--listen", "192.0.2.1"}, error_file, nullptr, display.name().c_str());
+  // Whether the box is up yet or not, the signal must end the program the same way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(server, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && ended == 0; ++i) {
+    ended = ::waitpid(server, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (ended == 0) {
+    ::kill(server, SIGKILL);
+    ::waitpid(server, &status, 0);
+    ADD_FAILURE() << "still running 10 s after SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string error = fileText(error_file);
+  ::unlink(error_file);
+  EXPECT_NE(error.find("Bind failed: 10049: WSAEADDRNOTAVAIL"), std::string::npos) << error;
+  EXPECT_NE(error.find("Failed initListen"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -15,11 +15,16 @@ enum class SaveOutcome {
   WriteFailed,    // the new file could not be written whole; it has been removed again
 };
 
-// Creates `path` as a new file and writes `bytes` into it (no header, no NUL).
-SaveOutcome save_log_to_new_file(const std::string& path, std::string_view bytes);
+// Creates `path` as a new file and writes `bytes` into it (no header, no NUL). On a failure to
+// create or to write, `reason`, when given, receives the system's words for it ("No space left
+// on device").
+SaveOutcome save_log_to_new_file(const std::string& path, std::string_view bytes,
+                                 std::string* reason = nullptr);
 
-// The warning text for a failed save, naming the file; empty for SaveOutcome::Saved.
-std::string save_failure_text(SaveOutcome outcome, std::string_view path);
+// The warning text for a failed save, naming the file, with `reason` as a line of its own when
+// there is one; empty for SaveOutcome::Saved.
+std::string save_failure_text(SaveOutcome outcome, std::string_view path,
+                              std::string_view reason = {});
 
 // Caption of that warning.
 inline constexpr std::string_view SAVE_FAILURE_CAPTION = "Save As";

@@ -1,6 +1,9 @@
 #include "relay/shared/log_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +69,41 @@ TEST_F(RelayLogFile, AFileThatCannotBeCreatedIsReported) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(save_log_to_new_file("", "x\r\n"), SaveOutcome::CannotCreate);
   EXPECT_EQ(save_failure_text(SaveOutcome::Saved, "x"), "");
+  std::string reason;
+  EXPECT_EQ(save_log_to_new_file(path.string(), "x\r\n", &reason), SaveOutcome::CannotCreate);
+  EXPECT_EQ(save_failure_text(SaveOutcome::CannotCreate, path.string(), reason),
+            "The file " + path.string() + " cannot be created.\nNo such file or directory");
+}
+
+// A disk that fills up half-way through the log: the warning gives the reason, and no part of
+// the log is left behind. The disk is a small file system of a mount namespace of its own, in a
+// child process, so nothing else sees it.
+TEST_F(RelayLogFile, AFullDiskIsReportedWithItsReasonAndLeavesNoFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const fs::path disk = folder_ / "disk";
+  fs::create_directories(disk);
+  EXPECT_EXIT(
+      {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) {
+          std::fputs("no mount namespace here\n", stderr);
+          std::_Exit(0);
+        }
+        const fs::path path = disk / "full.log";
+        std::string reason;
+        const SaveOutcome outcome =
+            save_log_to_new_file(path.string(), std::string(1 << 20, 'x'), &reason);
+        const std::string text = save_failure_text(outcome, path.string(), reason);
+        const std::string expected =
+            "The log could not be written to " + path.string() + ".\nNo space left on device";
+        if (outcome != SaveOutcome::WriteFailed || text != expected || fs::exists(path)) {
+          std::fprintf(stderr, "outcome %d, text '%s'\n", static_cast<int>(outcome), text.c_str());
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "platform/desktop/message_box.h"
 #include "platform/text/nonblocking_output.h"
@@ -40,6 +42,20 @@ QChar* write_shown(QChar* out, std::string_view bytes) {
                             : QChar(static_cast<char16_t>(code));
   }
   return out;
+}
+
+std::int64_t system_clock() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// "HH:MM:SS " of a time in the local zone, as the stamp before a line.
+std::array<char, LogView::STAMP_CHARACTERS + 1> stamp_of(std::uint32_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&time, &local);
+  std::array<char, LogView::STAMP_CHARACTERS + 1> text{};
+  std::strftime(text.data(), text.size(), "%H:%M:%S ", &local);
+  return text;
 }
 
 // A line break inside a line is drawn as a small white-on-colour tag with its name, wide enough
@@ -95,7 +111,7 @@ int draw_marked_text(QPainter& painter, int x, int baseline, const QString& text
 }  // namespace
 
 LogView::LogView(QWidget* parent, std::size_t max_bytes)
-    : QAbstractScrollArea(parent), log_(max_bytes) {
+    : QAbstractScrollArea(parent), log_(max_bytes), clock_(system_clock) {
   auto echo = std::make_unique<platform::NonBlockingOutput>(STDOUT_FILENO);
   if (!echo->refusal().empty()) {
     // Said once, so a user who expected the log on standard output knows why it stays empty.
@@ -161,7 +177,7 @@ void LogView::index_line(std::string_view entry) {
   bytes_added_ += entry.size();
   if (entry.ends_with("\r\n")) entry.remove_suffix(2);
   const auto length = static_cast<std::uint32_t>(entry.size());
-  lines_.push_back({start, length});
+  lines_.push_back({start, length, static_cast<std::uint32_t>(clock_())});
   longest_line_ = std::max(longest_line_, length);
 }
 
@@ -184,6 +200,10 @@ void LogView::refresh() {
   flush_echo();
   const bool reader = platform::readerListening();
   const qint64 forgotten = reader ? told_characters_gone() : 0;
+  // A reader scrolled back keeps the lines in sight; at the end the view follows the new ones.
+  QScrollBar* vertical = verticalScrollBar();
+  const bool following = vertical->value() >= vertical->maximum();
+  const std::uint64_t dropped_before = lines_dropped_;
   // Forget the lines of entries the buffer no longer holds.
   const std::uint64_t first_held = bytes_added_ - log_.size();
   while (!lines_.empty() && lines_.front().start < first_held) {
@@ -191,14 +211,21 @@ void LogView::refresh() {
     ++lines_dropped_;
   }
   shown_lines_ = lines_.size();
+  const int top = vertical->value();
   update_scroll_ranges();
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  if (following) {
+    vertical->setValue(vertical->maximum());
+  } else {
+    // The rows above the first one in sight that were forgotten take the view with them.
+    const std::uint64_t forgotten_rows = lines_dropped_ - dropped_before;
+    vertical->setValue(forgotten_rows >= static_cast<std::uint64_t>(top)
+                           ? 0
+                           : top - static_cast<int>(forgotten_rows));
+  }
   viewport()->update();
   if (reader) tell_reader(forgotten);
   told_first_ = lines_dropped_;
   told_end_ = lines_dropped_ + shown_lines_;
-  // New lines take the keyboard focus back to the log, as they always have.
-  if (!hasFocus()) setFocus();
 }
 
 QString LogView::line_text(int index) const {
@@ -206,9 +233,57 @@ QString LogView::line_text(int index) const {
   const Line& line = lines_[static_cast<std::size_t>(index)];
   const std::uint64_t first_held = bytes_added_ - log_.size();
   if (line.start < first_held) return {};
-  QString text(line.length, Qt::Uninitialized);
-  write_shown(text.data(),
-              log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
+  QString text(line.length + stamp_characters(), Qt::Uninitialized);
+  write_line(text.data(), line);
+  return text;
+}
+
+QChar* LogView::write_line(QChar* out, const Line& line) const {
+  if (stamps_) {
+    for (const char c : stamp_of(line.time)) {
+      if (c != '\0') *out++ = QLatin1Char(c);
+    }
+  }
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  return write_shown(
+      out, log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
+}
+
+qint64 LogView::characters_of(std::size_t from, std::size_t to) const {
+  if (to <= from) return 0;
+  const Line& last = lines_[to - 1];
+  const auto count = static_cast<qint64>(to - from);
+  // Between the starts of two lines there are two bytes (CR LF) for the one "\n" a reader reads.
+  return static_cast<qint64>(last.start - lines_[from].start) - (count - 1) + last.length +
+         count * stamp_characters();
+}
+
+void LogView::set_time_stamps(bool on) {
+  if (on == stamps_) return;
+  // A reader is told the whole text anew: every offset moves.
+  if (platform::readerListening() && told_end_ > told_first_) {
+    const qint64 told = characters_of(static_cast<std::size_t>(told_first_ - lines_dropped_),
+                                      static_cast<std::size_t>(told_end_ - lines_dropped_));
+    QAccessibleTextRemoveEvent removed(this, 0, QString(told, QLatin1Char(' ')));
+    platform::tellReader(removed);
+  }
+  stamps_ = on;
+  told_first_ = told_end_ = lines_dropped_;
+  refresh();
+}
+
+std::string LogView::saved_text() const {
+  if (!stamps_) return std::string(log_.text());
+  const std::uint64_t first_held = bytes_added_ - log_.size();
+  std::string text;
+  text.reserve(log_.size() + lines_.size() * STAMP_CHARACTERS);
+  for (const Line& line : lines_) {
+    if (line.start < first_held) continue;
+    text.append(stamp_of(line.time).data(), STAMP_CHARACTERS);
+    text.append(log_.text().substr(static_cast<std::size_t>(line.start - first_held),
+                                   line.length));
+    text.append("\r\n");
+  }
   return text;
 }
 
@@ -234,7 +309,7 @@ QString LogView::accessibleLineText(int line) const {
 
 qint64 LogView::accessibleLineLength(int line) const {
   if (line < 0 || line >= accessibleLineCount()) return 0;
-  return lines_[lines_gone() + static_cast<std::size_t>(line)].length;
+  return lines_[lines_gone() + static_cast<std::size_t>(line)].length + stamp_characters();
 }
 
 qint64 LogView::accessibleLineStart(int line) const {
@@ -242,7 +317,7 @@ qint64 LogView::accessibleLineStart(int line) const {
   const std::size_t first = lines_gone();
   const std::uint64_t bytes =
       lines_[first + static_cast<std::size_t>(line)].start - lines_[first].start;
-  return static_cast<qint64>(bytes) - line;
+  return static_cast<qint64>(bytes) - line + static_cast<qint64>(line) * stamp_characters();
 }
 
 int LogView::accessibleLineAt(qint64 offset) const {
@@ -321,13 +396,8 @@ qint64 LogView::told_characters_gone() const {
   std::size_t kept = from;
   while (kept < to && lines_[kept].start < first_held) ++kept;
   if (kept == from) return 0;
-  if (kept < to) {
-    return static_cast<qint64>(lines_[kept].start - lines_[from].start) -
-           static_cast<qint64>(kept - from);
-  }
-  const Line& last = lines_[to - 1];
-  return static_cast<qint64>(last.start - lines_[from].start) - static_cast<qint64>(to - 1 - from) +
-         last.length;
+  // The forgotten lines and, when lines stay, the "\n" after the last forgotten one.
+  return characters_of(from, kept) + (kept < to ? 1 : 0);
 }
 
 // After a refresh has forgotten the lines gone: the front removed, then the new lines inserted.
@@ -347,12 +417,9 @@ void LogView::tell_reader(qint64 forgotten) {
   const qint64 length = accessibleLineStart(count - 1) + accessibleLineLength(count - 1) - position;
   QString text(length, Qt::Uninitialized);
   QChar* out = text.data();
-  const std::uint64_t first_held = bytes_added_ - log_.size();
   for (int index = kept; index < count; ++index) {
     if (index > 0) *out++ = QLatin1Char('\n');
-    const Line& line = lines_[static_cast<std::size_t>(index)];
-    out = write_shown(
-        out, log_.text().substr(static_cast<std::size_t>(line.start - first_held), line.length));
+    out = write_line(out, lines_[static_cast<std::size_t>(index)]);
   }
   QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<qint64>(position, INT_MAX)),
                                       text);
@@ -368,8 +435,8 @@ void LogView::update_scroll_ranges() {
   verticalScrollBar()->setPageStep(rows);
   verticalScrollBar()->setSingleStep(1);
   verticalScrollBar()->setRange(0, std::max(0, line_count() - rows));
-  const int text_width =
-      static_cast<int>(longest_line_) * fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  const int text_width = (static_cast<int>(longest_line_) + stamp_characters()) *
+                         fontMetrics().horizontalAdvance(QLatin1Char('M'));
   horizontalScrollBar()->setPageStep(viewport()->width());
   horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('M')));
   horizontalScrollBar()->setRange(0, std::max(0, text_width + 2 * MARGIN - viewport()->width()));
@@ -499,10 +566,11 @@ bool LogView::save_log_as(QWidget* owner) {
   last_file_name_ = *chosen;
 
   const std::string path = chosen->toLocal8Bit().toStdString();
-  const SaveOutcome outcome = save_log_to_new_file(path, log_.text());
+  std::string reason;
+  const SaveOutcome outcome = save_log_to_new_file(path, saved_text(), &reason);
   if (outcome == SaveOutcome::Saved) return true;
   platform::showMessage(owner, platform::MessageKind::Warning, SAVE_FAILURE_CAPTION,
-                        save_failure_text(outcome, platform::encodeSingleByte(*chosen)));
+                        save_failure_text(outcome, platform::encodeSingleByte(*chosen), reason));
   return false;
 }
 

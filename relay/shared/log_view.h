@@ -57,13 +57,27 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   void append_log_text(std::string_view text);
 
   // Asks for a file name, proposing the last one chosen, and writes the log into that file if it
-  // is new. A save that fails is explained in a warning box owned by `owner`. True when saved.
+  // is new, with each line's time in front while time stamps show. A save that fails is
+  // explained in a warning box owned by `owner`. True when saved.
   bool save_log_as(QWidget* owner);
+
+  // Each line remembers when it was added. With time stamps on, the view (and what a screen
+  // reader reads, and what is copied) shows that time, "HH:MM:SS " in local time, before each
+  // line; the echo on standard output never carries it.
+  static constexpr int STAMP_CHARACTERS = 9;
+  void set_time_stamps(bool on);
+  bool time_stamps() const { return stamps_; }
+  // The log's text as Save As writes it: the bytes held, with the stamps while they show.
+  std::string saved_text() const;
+  // Where the times come from: seconds since the epoch (the system clock unless a test says).
+  using Clock = std::int64_t (*)();
+  void set_clock(Clock clock) { clock_ = clock; }
 
   const LogBuffer& log() const { return log_; }
   // Where every added line is echoed (standard output by default); nullptr stops the echo.
   void set_echo(std::unique_ptr<platform::ByteOutput> out);
-  // Brings the view up to date with the buffer now and scrolls to the newest line.
+  // Brings the view up to date with the buffer now. A view at its end scrolls on to the newest
+  // line; one scrolled back keeps the lines in sight where they are.
   void refresh();
 
   // The lines the view shows, one per log entry: only the entry's closing CR LF ends a line, and
@@ -97,7 +111,14 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   struct Line {
     std::uint64_t start;  // counted from the first byte ever added to the log
     std::uint32_t length;
+    std::uint32_t time;   // seconds since the epoch, when it was added
   };
+
+  int stamp_characters() const { return stamps_ ? STAMP_CHARACTERS : 0; }
+  // Writes a line as shown (its stamp, then its bytes); returns the end.
+  QChar* write_line(QChar* out, const Line& line) const;
+  // Characters the lines [from, to) of lines_ take as a reader reads them.
+  qint64 characters_of(std::size_t from, std::size_t to) const;
 
   void added(std::string_view entry) { added(entry, entry); }
   void added(std::string_view entry, std::string_view echo_entry);
@@ -133,6 +154,8 @@ class LogView : public QAbstractScrollArea, public platform::AccessibleTextSourc
   std::uint64_t bytes_added_ = 0;   // all bytes ever added, dropped ones included
   std::uint32_t longest_line_ = 0;  // in characters, for the horizontal range
   QString last_file_name_;
+  bool stamps_ = false;
+  Clock clock_;
 };
 
 }  // namespace relay

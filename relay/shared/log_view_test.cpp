@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QDateTime>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +194,41 @@ TEST_F(LogViewTest, AStalledStandardOutputCostsLinesNotTime) {
   ::close(ends[1]);
 }
 
+// New lines move the view only while it shows the end: scrolled back, the reader keeps the
+// lines in sight, also while old lines are forgotten above them; back at the end, it follows.
+TEST(LogViewScrollback, ReaderScrolledBackKeepsTheirPlace) {
+  LogView view(nullptr, 2000);
+  view.set_echo(nullptr);
+  view.resize(300, 200);
+  view.show();
+  int next = 0;
+  const auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) view.append_log_text("line " + std::to_string(next++));
+    view.refresh();
+  };
+  QScrollBar* vertical = view.verticalScrollBar();
+  const auto first_in_sight = [&] { return view.line_text(vertical->value()); };
+  add(100);
+  ASSERT_EQ(vertical->value(), vertical->maximum());
+  vertical->setValue(20);
+  const QString kept = first_in_sight();
+  add(10);
+  EXPECT_EQ(first_in_sight(), kept);
+  // The buffer holds about 200 of these lines: later ones push the first ones out.
+  add(300);
+  ASSERT_GT(view.log().dropped_count(), 0u);
+  EXPECT_EQ(vertical->value(), 0);  // what was in sight is gone; the oldest line held is shown
+  vertical->setValue(vertical->maximum());
+  add(5);
+  EXPECT_EQ(vertical->value(), vertical->maximum());
+  EXPECT_EQ(view.line_text(view.line_count() - 1), QStringLiteral("line %1").arg(next - 1));
+  // Scrolled back among lines that stay held, the place survives lines forgotten above.
+  vertical->setValue(vertical->maximum() - 30);
+  const QString middle = first_in_sight();
+  add(20);
+  EXPECT_EQ(first_in_sight(), middle);
+}
+
 TEST(LogViewScrollback, ViewDropsTheLinesTheLogNoLongerHolds) {
   LogView small(nullptr, 64);
   small.set_echo(nullptr);
@@ -353,6 +389,76 @@ TEST(LogViewReader, ForgottenLinesAreToldAsRemovedFromTheFront) {
     reader_events.apply(copy);
     ASSERT_EQ(copy, text->text(0, -1)) << "round " << round;
     ASSERT_EQ(text->characterCount(), copy.size()) << "round " << round;
+  }
+  EXPECT_GT(small.log().dropped_count(), 0u);
+}
+
+// The clock of the time stamp tests: a fixed local time that the test moves on.
+std::int64_t test_now = 0;
+std::int64_t test_clock() {
+  return test_now;
+}
+
+// Time stamps show before each line, to the eye, to a reader and in the copy, and go into Save
+// As; the echo keeps its lines as they were. Off again, the view and the file are as before.
+TEST_F(LogViewTest, TimeStampsShowBeforeEachLineAndAreSaved) {
+  QTemporaryDir dir;
+  view.set_echo(std::make_unique<FakeEchoOutput>(reader));
+  view.set_clock(test_clock);
+  test_now = QDateTime(QDate(2026, 12, 19), QTime(9, 5, 7)).toSecsSinceEpoch();
+  view.append_log_text("hello");
+  test_now += 3600 + 2 * 60 + 5;
+  view.append_log_text("a\r\nb");
+  view.refresh();
+  EXPECT_EQ(view.line_text(0), "hello");
+
+  view.set_time_stamps(true);
+  EXPECT_EQ(view.line_text(0), "09:05:07 hello");
+  EXPECT_EQ(view.line_text(1), QStringLiteral("10:07:12 a\u240D\u240Ab"));
+  QAccessibleTextInterface* text = readerText(view);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(platform::firstMisread(text, QStringLiteral("09:05:07 hello\n10:07:12 a\u240D\u240Ab")),
+            QString());
+  const QString stamped = dir.filePath("stamped.log");
+  platform::setSaveFileNameProvider(
+      [&](const platform::SaveRequest&) { return std::optional<QString>(stamped); });
+  ASSERT_TRUE(view.save_log_as(&view));
+  EXPECT_EQ(readFile(stamped), "09:05:07 hello\r\n10:07:12 a\r\nb\r\n");
+  EXPECT_EQ(reader.received.find("09:05:07"), std::string::npos);
+  EXPECT_EQ(reader.received.find("10:07:12"), std::string::npos);
+
+  view.set_time_stamps(false);
+  EXPECT_EQ(view.line_text(0), "hello");
+  EXPECT_EQ(view.saved_text(), view.log().text());
+}
+
+// A reader's own copy of the text, changed by what it is told, holds what the view shows as
+// stamps are switched on and off and as the bounded log forgets its oldest lines.
+TEST(LogViewReader, SwitchingTimeStampsTellsTheTextAnew) {
+  LogView small(nullptr, 64);
+  small.set_echo(nullptr);
+  small.set_clock(test_clock);
+  test_now = 1'800'000'000;
+  small.refresh();
+  platform::ReaderEvents reader_events;
+  QAccessibleTextInterface* text = readerText(small);
+  ASSERT_NE(text, nullptr);
+  QString copy;
+  const char* entries[] = {"first", "second\r\nhalf", "", "x", "a\nb", "last one"};
+  int added = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < round + 1; ++i) {
+      small.append_log_text(entries[added++ % 6]);
+      test_now += 61;
+    }
+    small.refresh();
+    if (round % 3 == 1) small.set_time_stamps(!small.time_stamps());
+    reader_events.apply(copy);
+    ASSERT_EQ(copy, text->text(0, -1)) << "round " << round;
+    ASSERT_EQ(text->characterCount(), copy.size()) << "round " << round;
+    if (small.time_stamps() && small.line_count() > 0) {
+      EXPECT_EQ(platform::firstMisread(text, copy), QString()) << "round " << round;
+    }
   }
   EXPECT_GT(small.log().dropped_count(), 0u);
 }
