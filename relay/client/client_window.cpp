@@ -26,10 +26,12 @@ ClientWindow::ClientWindow(std::uint16_t server_port, platform::DesktopNotifier*
                         : nullptr),
       notifier_(notifier == nullptr ? bus_notifier_.get() : notifier),
       known_servers_path_(KnownServers::beside_settings(settings_path)),
+      plain_port_(server_port),
       tls_port_(tls_port),
       secure_(settings_.values().secure),
       reports_(client_title(NOT_LOGGED_IN)),
       client_(*this, server_port) {
+  client_.set_server_port(secure_ ? tls_port_ : plain_port_);
   alerts_.set_notifications_enabled(settings_.values().notifications);
   alert_timer_.setSingleShot(true);
   QObject::connect(&alert_timer_, &QTimer::timeout, this, [this] { alerts_.on_timer(); });
@@ -183,6 +185,7 @@ std::optional<std::string> ClientWindow::ask_server_address() {
   if (address) {
     secure_ = secure;
     settings_.set_secure(secure);
+    client_.set_server_port(secure ? tls_port_ : plain_port_);
   }
   return address;
 }

@@ -123,6 +123,7 @@ class ClientWindow : public QMainWindow, private ClientPlatform, private AlertPl
   platform::Sockets sockets_{loop_};
   platform::TlsSockets tls_{sockets_};
   QString known_servers_path_;
+  std::uint16_t plain_port_;
   std::uint16_t tls_port_;
   bool secure_ = false;  // the choice of the last confirmed Connect
   platform::HostLookup host_lookup_{*this};

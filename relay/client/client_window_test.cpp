@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,6 +136,29 @@ TEST(RelayClientWindow, RefusedConnectionIsReportedAndConnectCanBeTriedAgain) {
       "Could not connect to 127.0.0.1 port " + std::to_string(port) + ": Connection refused";
   EXPECT_THAT(log_lines(window), ElementsAre("Connection host addr: 127.0.0.1", failed,
                                              "Connection host addr: 127.0.0.1", failed));
+}
+
+// A secure connection goes to the TLS port, and the log names that port, not the plain one.
+TEST(RelayClientWindow, ARefusedSecureConnectionNamesTheTlsPort) {
+  const QTemporaryDir folder;
+  const std::uint16_t plain = unused_port();
+  const std::uint16_t tls = unused_port();
+  ClientWindow window(plain, nullptr, folder.filePath(QStringLiteral("relayclient.conf")), tls);
+  window.log_view().set_echo(nullptr);
+  window.show();
+  platform::takeShownMessages();
+  answer_next_dialog([](QDialog& d) {
+    d.findChild<QCheckBox*>(QStringLiteral("secureConnection"))->setChecked(true);
+    QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("serverAddress")), Qt::Key_Return);
+  });
+  window.action(MenuItem::Connect)->trigger();
+  const std::string failed =
+      "Could not connect to 127.0.0.1 port " + std::to_string(tls) + ": Connection refused";
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    platform::takeShownMessages();
+    const auto lines = log_lines(window);
+    return std::find(lines.begin(), lines.end(), failed) != lines.end();
+  })) << ::testing::PrintToString(log_lines(window));
 }
 
 TEST(RelayClientWindow, ResetByTheServerIsReportedThenTheConnectionIsLost) {

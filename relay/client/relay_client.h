@@ -31,6 +31,10 @@ class RelayClient {
   RelayClient(const RelayClient&) = delete;
   RelayClient& operator=(const RelayClient&) = delete;
 
+  // The port the next connect goes to: the plain port, or the one of a secure connection, so
+  // that the log names the port that was tried.
+  void set_server_port(std::uint16_t port) { server_port_ = port; }
+
   // Menu commands.
   void connect();
   void log_in();
