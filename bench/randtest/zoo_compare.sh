@@ -2,7 +2,7 @@
 # How early randtest and a reference battery reject each generator of the zoo.
 #
 #   zoo_compare.sh [--zoo PATH] [--randtest PATH] [--practrand PATH] [--out DIR] [--jobs N]
-#                  [--seed N] [NAME ...]
+#                  [--seed N] [--stall SECONDS] [NAME ...]
 #
 # For each generator (all of `zoo_stream --list`, then aes-ctr and urandom, or the NAMEs given)
 # it finds the first power-of-two size from 4 KB to 4 GB at which each tool given rejects it:
@@ -21,6 +21,7 @@ randtest=""
 practrand=""
 out=zoo-results
 jobs=1
+stall=120
 seed=""
 one=""
 names=()
@@ -31,6 +32,7 @@ while (($#)); do
     --practrand) practrand=$2; shift ;;
     --out) out=$2; shift ;;
     --jobs) jobs=$2; shift ;;
+    --stall) stall=$2; shift ;;
     --seed) seed=$2; shift ;;
     --one) one=$2; shift ;;  # internal: the column named by $2 for the one generator named
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -41,61 +43,46 @@ while (($#)); do
 done
 mkdir -p "$out"
 
-# The command that writes generator $1's values to standard output.
-source_command() {
-  case $1 in
-    # AES-128 in counter mode on zeros: a keystream indistinguishable from random.
-    aes-ctr) printf 'openssl enc -aes-128-ctr -nosalt -K %032x -iv 0 -in /dev/zero 2>/dev/null' \
-               "${seed:-0}" ;;
-    urandom) echo 'cat /dev/urandom' ;;
-    *) printf '%q %q%s' "$zoo" "$1" "${seed:+ --seed $seed}" ;;
-  esac
-}
-
-# "4 KB" ... "4 GB" for 2^$1 bytes.
-size_name() {
-  local e=$1
-  if ((e >= 30)); then echo "$((1 << (e - 30))) GB"
-  elif ((e >= 20)); then echo "$((1 << (e - 20))) MB"
-  else echo "$((1 << (e - 10))) KB"; fi
-}
+# shellcheck source=zoo_sources.sh
+. "$here/zoo_sources.sh"
 
 # One RNG_test run to 4 GB, ended at its first FAIL. Writes "SIZE<TAB>TEST" or "> 4 GB<TAB>".
+# A run that reports nothing for $stall seconds (RNG_test can spin on a stream that repeats
+# within its first sizes) is started again from the next size, and the test is marked so.
 practrand_column() {
-  local name=$1 log pid
+  local name=$1 first=12 note="" log pid quiet reported lines result
   log=$(mktemp)
-  # Its own process group, so the whole pipeline ends at the first FAIL.
-  setsid bash -c "$(source_command "$name") | $(printf '%q' "$practrand") stdin32 \
-      -tlmin 4KB -tlmax 4GB -multithreaded" >"$log" 2>&1 &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    if grep -q 'FAIL' "$log"; then
-      kill -- "-$pid" 2>/dev/null || true
-      break
-    fi
-    sleep 0.5
+  while :; do
+    # Its own process group, so the whole pipeline ends at the first FAIL.
+    setsid bash -c "$(source_command "$name") | $(printf '%q' "$practrand") stdin32 \
+        -tlmin $(size_name "$first" | tr -d ' ') -tlmax 4GB -multithreaded" >"$log" 2>&1 &
+    pid=$!
+    quiet=0 reported=0
+    while kill -0 "$pid" 2>/dev/null; do
+      grep -q 'FAIL' "$log" && break
+      lines=$(grep -c '^length=' "$log" || true)
+      if ((lines > reported)); then reported=$lines quiet=0; else quiet=$((quiet + 1)); fi
+      ((quiet < 2 * stall)) || break
+      sleep 0.5
+    done
+    kill -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -q 'FAIL' "$log" || ((quiet < 2 * stall)) || ((first + reported >= 32)) || {
+      first=$((first + reported + 1))
+      note=" (RNG_test reports nothing below $(size_name "$first"))"
+      continue
+    }
+    break
   done
-  wait "$pid" 2>/dev/null || true
-  local result
   result=$(awk '/^length=/ { match($0, /\(2\^[0-9]+ bytes\)/); e = substr($0, RSTART + 3, RLENGTH - 10) }
                /FAIL/ && !found { print e "\t" $1; found = 1 }' "$log")
   cp "$log" "$out/$name.practrand.log"
   rm -f "$log"
   if [[ -n $result ]]; then
-    printf '%s\t%s\n' "$(size_name "${result%%$'\t'*}")" "${result#*$'\t'}"
+    printf '%s\t%s%s\n' "$(size_name "${result%%$'\t'*}")" "${result#*$'\t'}" "$note"
   else
-    printf '> 4 GB\t\n'
+    printf '> 4 GB\t%s\n' "$note"
   fi
-}
-
-# The p-value key nearest 0 or 1 in a randtest report, with how many others are as near.
-smallest_p_key() {
-  awk -F': ' '/^p-/ && $2 != "n/a" {
-      t = ($2 + 0 < 1 - $2) ? $2 + 0 : 1 - $2
-      if (!seen || t < best) { best = t; key = $1; ties = 0; seen = 1 }
-      else if (t == best) ties++
-    }
-    END { if (ties) printf "%s and %d more at %.2g\n", key, ties, best; else printf "%s (%.2g)\n", key, best }'
 }
 
 # randtest at 4 KB, 8 KB, ... 4 GB, each from the start of the stream, until it says "failed".
@@ -136,11 +123,16 @@ if ((${#tasks[@]})); then
   # The slowest (good) generators are listed last: start them first.
   printf '%s\n' "${tasks[@]}" | tac |
     xargs -P "$jobs" -I{} "$0" --zoo "$zoo" --randtest "${randtest:-none}" \
-      --practrand "${practrand:-none}" --out "$out" ${seed:+--seed "$seed"} --one {}
+      --practrand "${practrand:-none}" --out "$out" --stall "$stall" ${seed:+--seed "$seed"} --one {}
 fi
 
 # The table, in the zoo's order, of every result in DIR.
-cell() { [[ -f $out/$1.$2 ]] && cut -f"$3" "$out/$1.$2" || echo "not run"; }
+cell() {
+  local text
+  [[ -f $out/$1.$2 ]] || { echo "not run"; return; }
+  text=$(cut -f"$3" "$out/$1.$2")
+  echo "${text:-—}"
+}
 echo "| Generator | PractRand fails at | PractRand's test | randtest fails at | randtest's smallest p |"
 echo "|---|---|---|---|---|"
 mapfile -t all < <("$zoo" --list | awk '{ print $1 }')
