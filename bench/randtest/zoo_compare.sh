@@ -80,6 +80,8 @@ practrand_column() {
   rm -f "$log"
   if [[ -n $result ]]; then
     printf '%s\t%s%s\n' "$(size_name "${result%%$'\t'*}")" "${result#*$'\t'}" "$note"
+  elif ! grep -q '^length=.*(2^32 bytes)' "$out/$name.practrand.log"; then
+    printf 'error\tsee %s\n' "$name.practrand.log"  # it ended before 4 GB without a FAIL
   else
     printf '> 4 GB\t%s\n' "$note"
   fi
@@ -90,6 +92,11 @@ randtest_column() {
   local name=$1 e report
   for ((e = 12; e <= 32; ++e)); do
     report=$(bash -c "$(source_command "$name")" | "$randtest" --run - --count $((1 << (e - 2)))) || true
+    if ! grep -q '^verdict: ' <<<"$report"; then
+      printf '%s\n' "$report" >"$out/$name.randtest.log"
+      printf 'error\tno verdict at %s\n' "$(size_name "$e")"
+      return
+    fi
     if grep -q '^verdict: failed' <<<"$report"; then
       printf '%s\n' "$report" >"$out/$name.randtest.log"
       printf '%s\t%s\n' "$(size_name "$e")" "$(smallest_p_key <<<"$report")"
