@@ -65,6 +65,7 @@ for name in "${names[@]}"; do
   for s in $seeds; do
     report=$out/$name.$s.report
     verdict=$(awk -F': ' '/^verdict:/ { print $2 }' "$report")
+    verdict=${verdict:-none}  # randtest ended without a verdict: see the report
     verdicts[$verdict]=$((${verdicts[$verdict]:-0} + 1))
     echo "| $name | $s | $verdict | $(smallest_p_key <"$report") |"
   done
