@@ -8,6 +8,8 @@
 
 #include "randomness_verdict.h"
 #include "sequence_analysis.h"
+#include "order_counting.h"
+#include "word_serial_test.h"
 
 namespace randtest {
 namespace {
@@ -126,7 +128,7 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
 
   // One value short of its minimum, each test waits; clearing starts afresh.
   tally.clear();
-  tally.add(std::span(values).first(SequenceTally::kOnesMinValues - 1));
+  tally.add(std::span(values).first(OnesTest::kMinValues - 1));
   EXPECT_TRUE(tally.statistics()[0].statistic.has_value());
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
 }
@@ -158,7 +160,7 @@ TEST(RandtestSequenceTests, TheAnalysisOnTwoThreadsGivesWhatOneTallyGives) {
 TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) {
   // Every triple and every word of classes falls into one cell, far more often than a counter
   // kept between settlings could hold; the statistics are those of the counts made here.
-  const std::vector<std::uint32_t> values(SequenceTally::kOnesMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
+  const std::vector<std::uint32_t> values(OnesTest::kMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
   SequenceTally tally;
   addInGrowingBlocks(tally, values, 5, 7);
   const std::vector<double> nibbles(16, 1.0 / 16);

@@ -169,8 +169,9 @@ StepError Tester::runCycles(int index, unsigned cycles, std::uint32_t* values) {
 // once the block is written.
 template <int Index, Tester::CycleOutput Output>
 StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
-  // As many as the tests of successive values always have room for.
-  constexpr unsigned kCycleBlock = SequenceAnalysis::kMinRoom;
+  // The values whose bits are counted together, at most what the tests of successive values
+  // have room for.
+  constexpr unsigned kCycleBlock = 4096;
   TesterState& s = state_;
   common::RandomSource random = random_;
   std::uint32_t current = s.currentValue;
@@ -183,7 +184,10 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   StepError error = StepError::None;
 
   while (counted < cycles && error == StepError::None) {
-    const unsigned blockEnd = counted + std::min(cycles - counted, kCycleBlock);
+    const std::size_t room =
+        Output == CycleOutput::Store ? std::size_t{kCycleBlock} : sequence_.roomSize();
+    const unsigned blockEnd =
+        counted + static_cast<unsigned>(std::min<std::size_t>({cycles - counted, kCycleBlock, room}));
     // Each value goes to `values` when storing, else to the tests of successive values.
     const unsigned blockStart = counted;
     std::uint32_t* out = Output == CycleOutput::Store ? values + blockStart : sequence_.room();

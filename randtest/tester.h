@@ -89,8 +89,8 @@ class Tester {
     sequence_.clear();
   }
   // Counts values that come from outside the generators (a file, a pipe), as a run counts its
-  // own: `count` values written at `inputRoom()`, which has room for at least
-  // SequenceAnalysis::kMinRoom. The last of them becomes the current value.
+  // own: `count` values written at `inputRoom()`, which has room for `inputRoomSize()` (at
+  // least one). The last of them becomes the current value.
   std::uint32_t* inputRoom() { return sequence_.room(); }
   std::size_t inputRoomSize() const { return sequence_.roomSize(); }
   void countInput(std::size_t count);

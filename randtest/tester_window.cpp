@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "bar_chart.h"
+#include "test_list.h"
 #include "button_pictures.h"
 #include "byte_input_guard.h"
 #include "clock.h"
@@ -328,7 +329,8 @@ void TForm1::buildFirstPage() {
   // Its text is what a screen reader reads; the description says what the text is.
   verdictLabel->setAccessibleDescription(QStringLiteral("Verdict"));
 
-  testsTable = new QTableWidget(7, 3, panel2);
+  // A row for the bits, one for the zeros and one for each test of the battery's list.
+  testsTable = new QTableWidget(static_cast<int>(2 + batteryTests().size()), 3, panel2);
   testsTable->setGeometry(404, 80, 108, 170);
   testsTable->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p"), QString()});
   testsTable->verticalHeader()->hide();
