@@ -31,6 +31,13 @@ SequenceAnalysis::SequenceAnalysis(unsigned workers)
     if (!copies_[0][part]) unit_[part] = 0;  // no copy to count a part in
     if (unit_[part] == 0) sliceValues_[part] = kSlice;
   }
+  // Parts read in order keep one thread each busy; with the run's thread, one fewer worker.
+  bool anySplit = false;
+  for (std::size_t part = 0; part < tally_.parts(); ++part) anySplit = anySplit || split(part);
+  if (!anySplit) {
+    workerCount_ = std::min<unsigned>(workerCount_, static_cast<unsigned>(
+                                                        std::max<std::size_t>(tally_.parts(), 2) - 1));
+  }
 }
 
 SequenceAnalysis::~SequenceAnalysis() {
@@ -38,7 +45,7 @@ SequenceAnalysis::~SequenceAnalysis() {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
   }
-  changed_.notify_all();
+  slicesChanged_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -59,7 +66,7 @@ bool SequenceAnalysis::handedDone() const {
 }
 
 void SequenceAnalysis::waitHandedDone(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return handedDone(); });
+  sliceDone_.wait(lock, [this] { return handedDone(); });
 }
 
 std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice(bool forRun) {
@@ -109,7 +116,9 @@ void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slic
   lock.lock();
   // The blocks may have changed hands meanwhile: the slice's block says which it is now.
   --(slice.block == handed_.data() ? handedProgress_ : fullProgress_)[slice.part].counting;
-  changed_.notify_all();
+  // The part is free for its next slice; the run's thread may be waiting for the last one.
+  slicesChanged_.notify_one();
+  sliceDone_.notify_one();
 }
 
 void SequenceAnalysis::handOver() {
@@ -121,13 +130,13 @@ void SequenceAnalysis::handOver() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     handingOver_ = true;
-    changed_.notify_all();
+    slicesChanged_.notify_all();
     // Until the workers' block is done, count what may be counted rather than wait.
     while (!handedDone()) {
       if (const std::optional<Slice> slice = takeSlice(true)) {
         countSlice(lock, *slice, 0);
       } else {
-        changed_.wait(lock);
+        sliceDone_.wait(lock);
       }
     }
     // The full block becomes the workers', with what is counted of it and what is being
@@ -139,14 +148,14 @@ void SequenceAnalysis::handOver() {
     handingOver_ = false;
     filled_ = 0;
   }
-  changed_.notify_all();
+  slicesChanged_.notify_all();
 }
 
 void SequenceAnalysis::work(unsigned thread) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     std::optional<Slice> slice;
-    changed_.wait(lock, [&] { return quit_ || (slice = takeSlice(false)).has_value(); });
+    slicesChanged_.wait(lock, [&] { return quit_ || (slice = takeSlice(false)).has_value(); });
     if (quit_) return;
     countSlice(lock, *slice, thread);
   }

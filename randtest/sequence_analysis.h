@@ -33,12 +33,12 @@ namespace randtest {
 
 class SequenceAnalysis {
  public:
-  static constexpr std::size_t kBlockValues = std::size_t{1} << 16;
+  static constexpr std::size_t kBlockValues = std::size_t{1} << 18;
   // The values of a slice of a part, or a whole unit where the unit is larger.
-  static constexpr std::size_t kSlice = 4096;
+  static constexpr std::size_t kSlice = 16384;
 
-  // With `workers` threads beside the run's own; by default one fewer than the cores there are,
-  // and at least one.
+  // With at most `workers` threads beside the run's own (no more than the parts can keep busy);
+  // by default one fewer than the cores there are, and at least one.
   explicit SequenceAnalysis(unsigned workers = defaultWorkers());
   ~SequenceAnalysis();
   SequenceAnalysis(const SequenceAnalysis&) = delete;
@@ -98,7 +98,9 @@ class SequenceAnalysis {
   bool handingOver_ = false;  // the full block waits for the workers' block; nothing writes it
   bool quit_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The workers wait for slices to take; the run's thread for the workers' block to be done.
+  std::condition_variable slicesChanged_;
+  std::condition_variable sliceDone_;
   std::vector<std::thread> workers_;  // started with the first full block
   // Of each part: its unit where its test counts in units (else 0), and the slice's size.
   std::vector<std::size_t> unit_;

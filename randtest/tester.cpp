@@ -212,12 +212,10 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
       lastWord = step.word;
       repeats += current == comparisonWord ? 1u : 0u;
       out[counted - blockStart] = current;
-      if constexpr (Output == CycleOutput::Plot) {
-        const ScatterPoint point = scatterPointOf(current);
-        host_.plotPoint(point);
-        lastWord = point.colourWord();
-      }
+      // The colour of the point the value will be plotted as.
+      if constexpr (Output == CycleOutput::Plot) lastWord = scatterPointOf(current).colourWord();
     }
+    if constexpr (Output == CycleOutput::Plot) host_.plotValues({out, counted - blockStart});
     countBits({out, counted - blockStart}, s.bitCounts);
     if constexpr (Output != CycleOutput::Store) sequence_.commit(counted - blockStart);
   }

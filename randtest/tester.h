@@ -33,6 +33,10 @@ class TesterHost {
   virtual TimeOfDay utcTimeOfDay() = 0;
   // Sets one point of the scatter picture; never repaints by itself.
   virtual void plotPoint(const ScatterPoint& point) = 0;
+  // Sets the points of `values` in their order, as plotPoint of each value's point would.
+  virtual void plotValues(std::span<const std::uint32_t> values) {
+    for (std::uint32_t value : values) plotPoint(scatterPointOf(value));
+  }
 };
 
 // The event handling of a run. The handlers it runs may call any operation of the tester but

@@ -181,6 +181,23 @@ class TForm1::Host : public TesterHost {
     reinterpret_cast<QRgb*>(picture.scanLine(point.y))[point.x] =
         qRgb(point.red, point.green, point.blue);
   }
+  // A value's point is at x = bits 16-23 and y = bits 24-31, so in a picture of 256 pixels to a
+  // line its place is the value's upper half; its colour comes from the lower half.
+  void plotValues(std::span<const std::uint32_t> values) override {
+    QImage& picture = form_.Image2->picture();
+    if (picture.bytesPerLine() != 256 * 4 || picture.height() != 256) {
+      TesterHost::plotValues(values);
+      return;
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(picture.bits());
+    for (std::uint32_t value : values) {
+      // scatterPointOf's colour: red, green and blue from 5, 5 and 6 bits of the lower half.
+      const std::uint32_t red = (value & 31u) << 3;
+      const std::uint32_t green = ((value >> 5) & 31u) << 3;
+      const std::uint32_t blue = ((value >> 10) & 63u) << 2;
+      pixels[value >> 16] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    }
+  }
 
  private:
   TForm1& form_;

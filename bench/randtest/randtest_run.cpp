@@ -1,5 +1,6 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
-// (offscreen, both timers running, the bar chart and the verdict line on), through the run loop
+// (offscreen, both timers running, the bar chart and the verdict line on, with the scatter picture
+// off and on), through the run loop
 // without a window, as a plain loop of single steps and counts, as the stream of values for test
 // batteries (written into a sink that drops them) and as the run of `randtest --run`; the
 // values per second of the tests of successive values alone (one thread); the bytes per second
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <unistd.h>
@@ -59,14 +61,16 @@ void timeIteration(benchmark::State& state, Totals& totals, Work work) {
   totals.cpuSeconds += cpuSeconds;
 }
 
-// A run started from the start button and stopped from a timer handled inside the run.
-void WindowRun(benchmark::State& state) {
+// A run started from the start button and stopped from a timer handled inside the run; with
+// the scatter picture on when `plotting`.
+void windowRun(benchmark::State& state, bool plotting) {
   static randtest::TForm1* form = [] {
     auto* created = new randtest::TForm1;
     created->show();
     return created;
   }();
   form->ComboBox1->setCurrentIndex(static_cast<int>(state.range(0)));
+  if (form->CheckBox1->isChecked() != plotting) form->CheckBox1->click();
   Totals totals;
   for (auto _ : state) {
     form->Button3Click();
@@ -77,6 +81,13 @@ void WindowRun(benchmark::State& state) {
     });
   }
   reportRate(state, totals);
+}
+
+void WindowRun(benchmark::State& state) {
+  windowRun(state, false);
+}
+void WindowRunPlotting(benchmark::State& state) {
+  windowRun(state, true);
 }
 
 // The run loop of the tester with a pump that handles nothing and ends the run after a fixed
@@ -255,6 +266,7 @@ void generatorArguments(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(WindowRun)->Apply(generatorArguments);
+BENCHMARK(WindowRunPlotting)->Apply(generatorArguments);
 BENCHMARK(BareRunLoop)->Apply(generatorArguments);
 BENCHMARK(StepAndCount)->Apply(generatorArguments);
 BENCHMARK(Stream)->Apply(generatorArguments);
