@@ -1,0 +1,49 @@
+#include "word_rank.h"
+
+#include "binary_rank.h"
+
+namespace randtest {
+
+WordRankTest::WordRankTest(unsigned size, std::uint64_t minValues)
+    : size_(size),
+      minMatrices_(minValues / (size * size / 32)),
+      probabilities_(rankClassProbabilities(size)),
+      cutter_(size * size / 32) {}
+
+void WordRankTest::add(std::span<const std::uint32_t> values) {
+  cutter_.add(values, [this](std::span<const std::uint32_t> unit) { countMatrix(unit); });
+}
+
+void WordRankTest::countMatrix(std::span<const std::uint32_t> values) {
+  unsigned rank = 0;
+  if (size_ == 32) {
+    std::array<std::uint32_t, 32> rows;
+    std::copy(values.begin(), values.end(), rows.begin());
+    rank = binaryRank32(rows.data());
+  } else {
+    // Eight values to a row of four words, the first value in the low half of the first.
+    std::array<std::uint64_t, 256 * 4> rows;
+    for (std::size_t word = 0; word < rows.size(); ++word) {
+      rows[word] = values[2 * word] | std::uint64_t{values[2 * word + 1]} << 32;
+    }
+    rank = binaryRank256(rows.data());
+  }
+  ++classes_[rankClassOf(rank, size_)];
+}
+
+void WordRankTest::clear() {
+  classes_ = {};
+  cutter_.clear();
+}
+
+std::optional<double> WordRankTest::statistic() const {
+  if (classes_[0] + classes_[1] + classes_[2] < minMatrices_) return std::nullopt;
+  return twoDegreeStatisticOf(threeCellTails(classes_, probabilities_).upper);
+}
+
+void WordRankTest::merge(const BatteryTest& part) {
+  const auto& other = static_cast<const WordRankTest&>(part);
+  for (std::size_t cell = 0; cell < classes_.size(); ++cell) classes_[cell] += other.classes_[cell];
+}
+
+}  // namespace randtest
