@@ -52,7 +52,7 @@ std::optional<double> BitRankTest::statistic() const {
   if ((first[0] + first[1] + first[2]) * kUnit < kMinValues) return std::nullopt;
   double sum = 0;
   for (const auto& counts : classes_) {
-    sum += twoDegreeStatisticOf(threeCellTails(counts, probabilities_).upper);
+    sum += threeCellStatistic(counts, probabilities_);
   }
   return sum;
 }

@@ -27,8 +27,8 @@ class BitRankTest : public BatteryTest {
   BitRankTest();
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
-  // Fisher's sum over the 32 bits of -2 ln p, p each bit's exact upper tail of Pearson's
-  // statistic of its three classes: chi-square with 64 degrees of freedom.
+  // The sum over the 32 bits of the statistics of their three classes (threeCellStatistic),
+  // each chi-square with two degrees of freedom: chi-square with 64.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 64; }
   std::uint64_t unitValues() const override { return kUnit; }

@@ -12,7 +12,7 @@ using Binomial = boost::math::binomial_distribution<double, QuietMath>;
 
 // Beyond this many standard deviations of the first cell's count, its chances add nothing a
 // double can hold beside the rest.
-constexpr double kSpread = 15;
+constexpr double kSpread = 10;
 
 }  // namespace
 
@@ -115,6 +115,18 @@ ExactTails threeCellTails(const std::array<std::uint64_t, 3>& counts,
 double twoDegreeStatisticOf(double upperTail) {
   constexpr double kFloor = 1e-300;
   return -2 * std::log(std::max(upperTail, kFloor));
+}
+
+}  // namespace randtest
+
+namespace randtest {
+
+double threeCellStatistic(const std::array<std::uint64_t, 3>& counts,
+                          const std::array<double, 3>& probabilities) {
+  if (counts[0] + counts[1] + counts[2] < kExactBelow) {
+    return twoDegreeStatisticOf(threeCellTails(counts, probabilities).upper);
+  }
+  return pearsonStatistic(counts, probabilities);
 }
 
 }  // namespace randtest

@@ -62,6 +62,14 @@ struct ExactTails {
 ExactTails threeCellTails(const std::array<std::uint64_t, 3>& counts,
                           const std::array<double, 3>& probabilities);
 
+// Pearson's statistic of three cells, or while the counts are few (below kExactBelow in all)
+// -2 ln of its exact upper tail: chi-square with two degrees of freedom either way, far into
+// the tails. From 16,384 counts on, the chi-square law's upper tail is within 7% of the exact
+// one down to 10^-9, and the exact sum would take milliseconds.
+inline constexpr std::uint64_t kExactBelow = 16384;
+double threeCellStatistic(const std::array<std::uint64_t, 3>& counts,
+                          const std::array<double, 3>& probabilities);
+
 // An upper tail probability as the chi-square statistic of two degrees of freedom with that
 // upper tail, -2 ln p, so that the verdict's reading of both chi-square tails gives back the
 // exact tails. A p that underflows reads as a statistic far beyond any threshold.

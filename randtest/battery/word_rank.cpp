@@ -38,7 +38,7 @@ void WordRankTest::clear() {
 
 std::optional<double> WordRankTest::statistic() const {
   if (classes_[0] + classes_[1] + classes_[2] < minMatrices_) return std::nullopt;
-  return twoDegreeStatisticOf(threeCellTails(classes_, probabilities_).upper);
+  return threeCellStatistic(classes_, probabilities_);
 }
 
 void WordRankTest::merge(const BatteryTest& part) {

@@ -21,8 +21,8 @@ class WordRankTest : public BatteryTest {
  public:
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
-  // -2 ln of the exact upper tail of Pearson's statistic of the three classes: chi-square with
-  // two degrees of freedom (see threeCellTails).
+  // The statistic of the three classes (threeCellStatistic): chi-square with two degrees of
+  // freedom.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 2; }
   std::uint64_t unitValues() const override { return size_ * size_ / 32; }
