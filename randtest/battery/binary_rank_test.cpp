@@ -39,38 +39,82 @@ unsigned rankByBasis(const std::vector<std::vector<std::uint64_t>>& rows) {
   return static_cast<unsigned>(basis.size());
 }
 
+// Matrices with some rows copied or summed from others, so that low ranks occur: `copies` of
+// the rows depend on the rest.
+template <class Word>
+std::vector<std::vector<Word>> someMatrices(unsigned count, unsigned rows, unsigned words,
+                                            testing::SplitMix& source) {
+  std::vector<std::vector<Word>> matrices(count, std::vector<Word>(rows * words));
+  for (unsigned m = 0; m < count; ++m) {
+    auto& matrix = matrices[m];
+    for (auto& word : matrix) word = static_cast<Word>(source.next64());
+    const unsigned copies = (m % 5) * 3 + (m % 7 == 6 ? rows / 2 : 0);
+    for (unsigned copy = 0; copy < copies && copy + 2 < rows; ++copy) {
+      for (unsigned w = 0; w < words; ++w) {
+        matrix[copy * words + w] = matrix[(rows - 1 - copy) * words + w] ^
+                                   matrix[(rows - 2 - copy) * words + w];
+      }
+    }
+  }
+  return matrices;
+}
+
+template <class Word>
+unsigned rankOf(const std::vector<Word>& matrix, unsigned rows) {
+  const unsigned words = static_cast<unsigned>(matrix.size() / rows);
+  std::vector<std::vector<std::uint64_t>> asRows;
+  for (unsigned r = 0; r < rows; ++r) {
+    asRows.emplace_back(matrix.begin() + r * words, matrix.begin() + (r + 1) * words);
+  }
+  return rankByBasis(asRows);
+}
+
 TEST(RandtestBinaryRank, RanksAgreeWithAnIndependentReduction) {
   testing::SplitMix source(1);
-  for (unsigned trial = 0; trial < 40; ++trial) {
-    // Some matrices with rows copied or summed from others, so that low ranks occur.
-    const unsigned copies = trial % 5;
-    std::vector<std::uint32_t> rows32(32);
-    std::vector<std::uint64_t> rows64(64);
-    std::vector<std::uint64_t> rows256(256 * 4);
-    for (auto& row : rows32) row = source();
-    for (auto& row : rows64) row = source.next64();
-    for (auto& word : rows256) word = source.next64();
-    for (unsigned copy = 0; copy < copies * 3; ++copy) {
-      rows32[copy] = rows32[copy + 10] ^ rows32[copy + 20];
-      rows64[copy] = rows64[copy + 30];
-      for (unsigned w = 0; w < 4; ++w) rows256[copy * 4 + w] = rows256[(copy + 100) * 4 + w];
+  for (unsigned trial = 0; trial < 4; ++trial) {
+    const auto of32 = someMatrices<std::uint32_t>(kRank32Lanes, 32, 1, source);
+    std::vector<std::uint32_t> sideBySide32(32 * kRank32Lanes);
+    for (unsigned m = 0; m < kRank32Lanes; ++m) {
+      for (unsigned r = 0; r < 32; ++r) sideBySide32[r * kRank32Lanes + m] = of32[m][r];
     }
-    std::vector<std::vector<std::uint64_t>> as32, as64, as256;
-    for (auto row : rows32) as32.push_back({row});
-    for (auto row : rows64) as64.push_back({row});
-    for (unsigned r = 0; r < 256; ++r) as256.emplace_back(&rows256[r * 4], &rows256[r * 4 + 4]);
-    EXPECT_EQ(binaryRank32(rows32.data()), rankByBasis(as32));
-    EXPECT_EQ(binaryRank64(rows64.data()), rankByBasis(as64));
-    EXPECT_EQ(binaryRank256(rows256.data()), rankByBasis(as256));
+    unsigned ranks32[kRank32Lanes];
+    binaryRanks32(sideBySide32.data(), ranks32);
+    for (unsigned m = 0; m < kRank32Lanes; ++m) EXPECT_EQ(ranks32[m], rankOf(of32[m], 32));
+
+    const auto of64 = someMatrices<std::uint64_t>(kRank64Lanes, 64, 1, source);
+    std::vector<std::uint64_t> sideBySide64(64 * kRank64Lanes);
+    for (unsigned m = 0; m < kRank64Lanes; ++m) {
+      for (unsigned r = 0; r < 64; ++r) sideBySide64[r * kRank64Lanes + m] = of64[m][r];
+    }
+    unsigned ranks64[kRank64Lanes];
+    binaryRanks64(sideBySide64.data(), ranks64);
+    for (unsigned m = 0; m < kRank64Lanes; ++m) EXPECT_EQ(ranks64[m], rankOf(of64[m], 64));
+
+    for (const auto& matrix : someMatrices<std::uint64_t>(8, 256, 4, source)) {
+      EXPECT_EQ(binaryRank256(matrix.data()), rankOf(matrix, 256));
+    }
   }
 }
 
 TEST(RandtestBinaryRank, RanksOfPlainMatrices) {
-  std::vector<std::uint64_t> identity(64), zeros(64, 0), ones(64, ~std::uint64_t{0});
-  for (unsigned row = 0; row < 64; ++row) identity[row] = std::uint64_t{1} << row;
-  EXPECT_EQ(binaryRank64(identity.data()), 64u);
-  EXPECT_EQ(binaryRank64(zeros.data()), 0u);
-  EXPECT_EQ(binaryRank64(ones.data()), 1u);
+  // 32 lanes of 64 x 64: the identity, zeros, all ones, and one row doubled, then the same
+  // again.
+  std::vector<std::uint64_t> rows(64 * kRank64Lanes, 0);
+  for (unsigned r = 0; r < 64; ++r) {
+    for (unsigned lane = 0; lane < kRank64Lanes; lane += 4) {
+      rows[r * kRank64Lanes + lane] = std::uint64_t{1} << r;
+      rows[r * kRank64Lanes + lane + 2] = ~std::uint64_t{0};
+      rows[r * kRank64Lanes + lane + 3] = std::uint64_t{1} << (r == 63 ? 0 : r);
+    }
+  }
+  unsigned ranks[kRank64Lanes];
+  binaryRanks64(rows.data(), ranks);
+  for (unsigned lane = 0; lane < kRank64Lanes; lane += 4) {
+    EXPECT_EQ(ranks[lane], 64u);
+    EXPECT_EQ(ranks[lane + 1], 0u);
+    EXPECT_EQ(ranks[lane + 2], 1u);
+    EXPECT_EQ(ranks[lane + 3], 63u);
+  }
   std::vector<std::uint64_t> lowerTriangle(256 * 4, 0);  // row r has bits 0..r: full rank
   for (unsigned row = 0; row < 256; ++row) {
     for (unsigned column = 0; column <= row; ++column) {
@@ -78,6 +122,8 @@ TEST(RandtestBinaryRank, RanksOfPlainMatrices) {
     }
   }
   EXPECT_EQ(binaryRank256(lowerTriangle.data()), 256u);
+  std::vector<std::uint64_t> sameRows(256 * 4, 0x5555555555555555ull);
+  EXPECT_EQ(binaryRank256(sameRows.data()), 1u);
 }
 
 TEST(RandtestBinaryRank, ClassChancesMatchAnIndependentComputation) {

@@ -24,8 +24,9 @@ void BitRankTest::add(std::span<const std::uint32_t> values) {
 }
 
 void BitRankTest::countMatrices(std::span<const std::uint32_t> values) {
-  // matrices[bit][row]: the bits of 64 successive values, the first the lowest.
-  std::array<std::array<std::uint64_t, kSize>, 32> matrices;
+  // The 32 matrices side by side: matrices[row * 32 + bit] holds the bits of 64 successive
+  // values, the first the lowest.
+  alignas(64) std::array<std::uint64_t, kSize * kRank64Lanes> matrices;
   for (unsigned row = 0; row < kSize; ++row) {
     std::uint32_t low[32];
     std::uint32_t high[32];
@@ -34,12 +35,12 @@ void BitRankTest::countMatrices(std::span<const std::uint32_t> values) {
     transposeBits32(low);
     transposeBits32(high);
     for (unsigned bit = 0; bit < 32; ++bit) {
-      matrices[bit][row] = low[bit] | std::uint64_t{high[bit]} << 32;
+      matrices[row * kRank64Lanes + bit] = low[bit] | std::uint64_t{high[bit]} << 32;
     }
   }
-  for (unsigned bit = 0; bit < 32; ++bit) {
-    ++classes_[bit][rankClassOf(binaryRank64(matrices[bit].data()), kSize)];
-  }
+  unsigned ranks[kRank64Lanes];
+  binaryRanks64(matrices.data(), ranks);
+  for (unsigned bit = 0; bit < 32; ++bit) ++classes_[bit][rankClassOf(ranks[bit], kSize)];
 }
 
 void BitRankTest::clear() {

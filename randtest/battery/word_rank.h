@@ -25,7 +25,7 @@ class WordRankTest : public BatteryTest {
   // freedom.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 2; }
-  std::uint64_t unitValues() const override { return size_ * size_ / 32; }
+  std::uint64_t unitValues() const override { return unitValuesOf(size_); }
   void merge(const BatteryTest& part) override;
 
   const std::array<std::uint64_t, 3>& classCounts() const { return classes_; }
@@ -34,6 +34,8 @@ class WordRankTest : public BatteryTest {
   WordRankTest(unsigned size, std::uint64_t minValues);
 
  private:
+  // A matrix, or for 32 x 32 eight of them, counted at once.
+  static std::uint64_t unitValuesOf(unsigned size) { return size == 32 ? 256 : 2048; }
   void countMatrix(std::span<const std::uint32_t> values);
 
   unsigned size_;
@@ -43,7 +45,7 @@ class WordRankTest : public BatteryTest {
   UnitCutter cutter_;
 };
 
-// 32 x 32: each value one row.
+// 32 x 32: each value one row, each matrix 32 values.
 class Rank32Test : public WordRankTest {
  public:
   static constexpr const char* kKey = "rank-32";
