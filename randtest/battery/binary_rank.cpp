@@ -1,0 +1,144 @@
+#include "binary_rank.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace randtest {
+namespace {
+
+// Several matrices side by side, one in each lane, each row reduced against the rows kept
+// before it: a kept row is marked by its lowest bit, which no row kept after it has, so one pass
+// over the kept rows in order reduces a new row to 0 exactly when it depends on them. No step
+// branches on a bit, and the lanes fill a vector register.
+template <class Word, unsigned kSize, unsigned kLanes>
+[[gnu::always_inline]] inline void ranksInLanes(const Word* rows, unsigned* ranks) {
+  alignas(64) Word kept[kSize][kLanes];
+  alignas(64) Word marks[kSize][kLanes];
+  for (unsigned row = 0; row < kSize; ++row) {
+    alignas(64) Word reduced[kLanes];
+    for (unsigned lane = 0; lane < kLanes; ++lane) reduced[lane] = rows[row * kLanes + lane];
+    for (unsigned earlier = 0; earlier < row; ++earlier) {
+      for (unsigned lane = 0; lane < kLanes; ++lane) {
+        const Word hit = (reduced[lane] & marks[earlier][lane]) != 0 ? ~Word{0} : Word{0};
+        reduced[lane] ^= kept[earlier][lane] & hit;
+      }
+    }
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+      kept[row][lane] = reduced[lane];
+      marks[row][lane] = reduced[lane] & (Word{0} - reduced[lane]);
+    }
+  }
+  for (unsigned lane = 0; lane < kLanes; ++lane) {
+    unsigned rank = 0;
+    for (unsigned row = 0; row < kSize; ++row) rank += kept[row][lane] != 0;
+    ranks[lane] = rank;
+  }
+}
+
+struct Row256 {
+  std::uint64_t words[4];
+};
+
+inline void xorInto(Row256& row, const Row256& other) {
+  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w];
+}
+
+// Gaussian elimination eight columns at a time (the method of four Russians: Bard, Algebraic
+// Cryptanalysis, 2009, ch. 9): the pivots of eight columns are found and reduced among
+// themselves, and each row below is then cleared of all eight at once with one row from a table
+// of the 256 sums of the pivots, indexed by the row's eight bits.
+[[gnu::always_inline]] inline unsigned rank256(Row256* rows) {
+  constexpr unsigned kSize = 256;
+  alignas(32) Row256 table[256];
+  unsigned rank = 0;
+  for (unsigned first = 0; first < kSize && rank < kSize; first += 8) {
+    const unsigned word = first / 64;
+    const unsigned shift = first % 64;
+    auto slice = [&](const Row256& row) {
+      return static_cast<unsigned>(row.words[word] >> shift) & 0xFF;
+    };
+    unsigned found = 0;          // pivots of this block, in rows rank .. rank + found - 1
+    unsigned pivotBits[8] = {};  // the column of each within the block, as a bit
+    int rowOfColumn[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    for (unsigned column = 0; column < 8 && rank + found < kSize; ++column) {
+      const unsigned bit = 1u << column;
+      unsigned pivot = rank + found;
+      for (; pivot < kSize; ++pivot) {
+        // The row's eight bits once reduced by the pivots so far.
+        unsigned bits = slice(rows[pivot]);
+        for (unsigned j = 0; j < found; ++j) {
+          if (bits & pivotBits[j]) bits ^= slice(rows[rank + j]);
+        }
+        if (bits & bit) break;
+      }
+      if (pivot == kSize) continue;
+      Row256& fresh = rows[rank + found];
+      std::swap(rows[pivot], fresh);
+      for (unsigned j = 0; j < found; ++j) {
+        if (slice(fresh) & pivotBits[j]) xorInto(fresh, rows[rank + j]);
+      }
+      for (unsigned j = 0; j < found; ++j) {
+        if (slice(rows[rank + j]) & bit) xorInto(rows[rank + j], fresh);
+      }
+      rowOfColumn[column] = static_cast<int>(rank + found);
+      pivotBits[found++] = bit;
+    }
+    if (found == 0) continue;
+    // Doubling: the sums with column j's pivot are the sums without it, plus that pivot. Each
+    // entry is made from one made a whole half earlier, so no store waits on the one before.
+    table[0] = Row256{};
+    for (unsigned column = 0; column < 8; ++column) {
+      const unsigned half = 1u << column;
+      const Row256 pivot = rowOfColumn[column] >= 0 ? rows[rowOfColumn[column]] : Row256{};
+      for (unsigned bits = 0; bits < half; ++bits) {
+        for (unsigned w = 0; w < 4; ++w) {
+          table[bits + half].words[w] = table[bits].words[w] ^ pivot.words[w];
+        }
+      }
+    }
+    rank += found;
+    for (unsigned row = rank; row < kSize; ++row) xorInto(rows[row], table[slice(rows[row])]);
+  }
+  return rank;
+}
+
+}  // namespace
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void binaryRanks32(
+    const std::uint32_t* rows, unsigned* ranks) {
+  ranksInLanes<std::uint32_t, 32, kRank32Lanes>(rows, ranks);
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void binaryRanks64(
+    const std::uint64_t* rows, unsigned* ranks) {
+  ranksInLanes<std::uint64_t, 64, kRank64Lanes>(rows, ranks);
+}
+
+[[gnu::target_clones("avx2", "default")]] unsigned binaryRank256(const std::uint64_t* rows) {
+  alignas(32) Row256 matrix[256];
+  std::memcpy(matrix, rows, sizeof matrix);
+  return rank256(matrix);
+}
+
+std::array<double, 3> rankClassProbabilities(unsigned n) {
+  auto rankProbability = [n](unsigned r) {
+    long double logProduct = 0;
+    for (unsigned i = 0; i < r; ++i) {
+      const long double rowTerm = -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - n));
+      const long double rankTerm =
+          -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - static_cast<long double>(r)));
+      logProduct += 2 * std::log(rowTerm) - std::log(rankTerm);
+    }
+    const long double exponent = static_cast<long double>(r) * (2.0L * n - r) -
+                                 static_cast<long double>(n) * n;
+    return std::exp(exponent * std::log(2.0L) + logProduct);
+  };
+  const long double full = rankProbability(n);
+  const long double minusOne = rankProbability(n - 1);
+  return {static_cast<double>(full), static_cast<double>(minusOne),
+          static_cast<double>(1 - full - minusOne)};
+}
+
+}  // namespace randtest
