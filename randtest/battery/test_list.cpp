@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "bit_rank.h"
 #include "orders_test.h"
 #include "transitions_test.h"
+#include "word_rank.h"
 #include "word_serial_test.h"
 
 namespace randtest {
@@ -17,6 +19,11 @@ const std::array kTests = {
     entryOf<OnesTest>("a serial test of the number of ones in the lowest byte of five "
                       "successive values, in five classes", 4),
     entryOf<OrdersTest>("the order of size of five values, in blocks of five", 0),
+    entryOf<Rank32Test>("the rank over GF(2) of 32 x 32 bit matrices, each row one value, in "
+                        "three classes", 0),
+    entryOf<Rank256Test>("the same of 256 x 256 bit matrices, each row eight values", 0),
+    entryOf<BitRankTest>("the rank of 64 x 64 bit matrices of each single bit of 4096 "
+                         "successive values, summed over the 32 bits", 0),
 };
 
 }  // namespace
