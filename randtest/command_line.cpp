@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "generator_table.h"
 #include "initial_value.h"
 #include "platform/desktop/command_line.h"
 #include "standard_output_run.h"
@@ -16,11 +17,9 @@
 namespace randtest {
 namespace {
 
-constexpr std::array<const char*, 5> kStreamNames = {"main", "1", "2", "3", "4"};
-
 std::optional<int> generatorNamed(const QString& name) {
-  for (int index = 0; index < static_cast<int>(kStreamNames.size()); ++index) {
-    if (name == QLatin1String(kStreamNames[index])) return index;
+  for (int index = 0; index < static_cast<int>(kGenerators.size()); ++index) {
+    if (name == QLatin1String(kGenerators[index].key)) return index;
   }
   return std::nullopt;
 }
@@ -53,8 +52,9 @@ QString runHelp() {
              std::to_string(entry.minValues) + " values on),";
   }
   return QString::fromStdString(
-      "Run generator NAME (main, 1, 2, 3 or 4) as the window runs it, without a window, until N "
-      "values are counted (--count) or, without --count, until interrupted (Ctrl+C or SIGTERM; "
+      "Run generator NAME (" + generatorKeyList() +
+      ") as the window runs it, without a window, until N values are counted (--count) or, without "
+      "--count, until interrupted (Ctrl+C or SIGTERM; "
       "an interrupt also ends a counted run early). NAME may also be a file of raw 32-bit "
       "little-endian words, or - for standard input: the run then counts its words until it "
       "ends. Then print one 'key: value' line each: count, tallies (the 32 bit tallies, bit 0 "
@@ -78,8 +78,9 @@ CommandLine readCommandLine(const QStringList& arguments) {
       "and prints its figures and whether they look random."));
   const QCommandLineOption streamOption(
       QStringLiteral("stream"),
-      QStringLiteral("Write the values of generator NAME (main, 1, 2, 3 or 4) to standard "
-                     "output until the reader closes the pipe, without a window."),
+      QString::fromStdString("Write the values of generator NAME (" + generatorKeyList() +
+                             ") to standard output until the reader closes the pipe, without a "
+                             "window."),
       QStringLiteral("NAME"));
   const QCommandLineOption runOption(QStringLiteral("run"), runHelp(), QStringLiteral("NAME"));
   const QCommandLineOption seedOption(
@@ -143,7 +144,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
     }
   } else {
     commandLine.error =
-        optionName.toStdString() + " takes the name of a generator: main, 1, 2, 3 or 4";
+        optionName.toStdString() + " takes the name of a generator: " + generatorKeyList();
     return commandLine;
   }
   if (parser.isSet(seedOption)) {

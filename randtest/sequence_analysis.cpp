@@ -35,8 +35,8 @@ SequenceAnalysis::SequenceAnalysis(unsigned workers)
   bool anySplit = false;
   for (std::size_t part = 0; part < tally_.parts(); ++part) anySplit = anySplit || split(part);
   if (!anySplit) {
-    workerCount_ = std::min<unsigned>(workerCount_, static_cast<unsigned>(
-                                                        std::max<std::size_t>(tally_.parts(), 2) - 1));
+    workerCount_ = std::min<unsigned>(
+        workerCount_, static_cast<unsigned>(std::max<std::size_t>(tally_.parts(), 2) - 1));
   }
 }
 
@@ -110,8 +110,7 @@ std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice(bool forRun) 
 void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice,
                                   unsigned thread) {
   lock.unlock();
-  BatteryTest& counter = split(slice.part) ? *copies_[thread][slice.part]
-                                           : tally_.test(slice.part);
+  BatteryTest& counter = split(slice.part) ? *copies_[thread][slice.part] : tally_.test(slice.part);
   counter.add(std::span<const std::uint32_t>(slice.block + slice.begin, slice.end - slice.begin));
   lock.lock();
   // The blocks may have changed hands meanwhile: the slice's block says which it is now.

@@ -24,8 +24,8 @@ inline constexpr std::array<double, 5> kOnesClassProbabilities = {
 // first letters), each word indexed by its letters of `letterBits` bits, the first letter the
 // most significant; `letterProbabilities` gives the chance of each letter. The statistic is
 // chi-square with A^length - A^(length - 1) degrees of freedom for A letters.
-double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits,
-                       unsigned length, std::span<const double> letterProbabilities);
+double serialStatistic(std::span<const std::uint64_t> counts, unsigned letterBits, unsigned length,
+                       std::span<const double> letterProbabilities);
 
 // Pearson's chi-square of counts that should all be equal.
 double equalCellsStatistic(std::span<const std::uint64_t> counts);

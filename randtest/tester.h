@@ -11,6 +11,7 @@
 
 #include "figures.h"
 #include "generator_steps.h"
+#include "generator_table.h"
 #include "random_below.h"
 #include "sequence_analysis.h"
 #include "tester_state.h"
@@ -61,8 +62,6 @@ struct SideInputChoices {
   // word, so a start of 0 would take it out of the step for good.
   std::uint32_t carriedStart = 0x00C41234;
 };
-
-enum GeneratorIndex { kGeneratorMain = 0, kGenerator1, kGenerator2, kGenerator3, kGenerator4 };
 
 class Tester {
  public:
@@ -121,7 +120,7 @@ class Tester {
  private:
   // What a cycle does with its value besides counting it.
   enum class CycleOutput { None, Plot, Store };
-  template <int Index, CycleOutput Output>
+  template <GeneratorStep Step, CycleOutput Output>
   StepError runCycles(unsigned cycles, std::uint32_t* values);
   template <CycleOutput Output>
   StepError runCycles(int index, unsigned cycles, std::uint32_t* values);

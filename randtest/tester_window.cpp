@@ -401,9 +401,9 @@ void TForm1::buildFirstPage() {
 
   ComboBox1 = new QComboBox(panel2);
   ComboBox1->setGeometry(404, 12, 103, 21);
-  ComboBox1->addItems({QStringLiteral("Generator Main"), QStringLiteral("Generator 1"),
-                       QStringLiteral("Generator 2"), QStringLiteral("Generator 3"),
-                       QStringLiteral("Generator 4")});
+  for (const GeneratorEntry& generator : kGenerators) {
+    ComboBox1->addItem(QString::fromLatin1(generator.listName));
+  }
   ComboBox1->setCurrentIndex(kGenerator3);
   ComboBox1->setItemDelegate(new ThirteenPixelRows(ComboBox1));
   setBackground(ComboBox1, kSkyBlue);

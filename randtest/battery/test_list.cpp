@@ -14,16 +14,20 @@ namespace {
 const std::array kTests = {
     entryOf<TransitionsTest>("how often each bit differs from the same bit of the value before", 1),
     entryOf<HighTriplesTest>("a serial test of the overlapping triples of the top four bits of "
-                             "three successive values", 2),
+                             "three successive values",
+                             2),
     entryOf<LowTriplesTest>("the same of the bottom four bits", 2),
     entryOf<OnesTest>("a serial test of the number of ones in the lowest byte of five "
-                      "successive values, in five classes", 4),
+                      "successive values, in five classes",
+                      4),
     entryOf<OrdersTest>("the order of size of five values, in blocks of five", 0),
     entryOf<Rank32Test>("the rank over GF(2) of 32 x 32 bit matrices, each row one value, in "
-                        "three classes", 0),
+                        "three classes",
+                        0),
     entryOf<Rank256Test>("the same of 256 x 256 bit matrices, each row eight values", 0),
     entryOf<BitRankTest>("the rank of 64 x 64 bit matrices of each single bit of 4096 "
-                         "successive values, summed over the 32 bits", 0),
+                         "successive values, summed over the 32 bits",
+                         0),
 };
 
 }  // namespace

@@ -27,8 +27,9 @@ std::span<const TestEntry> batteryTests();
 // The entry of a test class with kKey, kName and kMinValues.
 template <class Test>
 constexpr TestEntry entryOf(const char* description, unsigned earlierValues) {
-  return {Test::kKey, Test::kName, description, Test::kMinValues, earlierValues,
-          []() -> std::unique_ptr<BatteryTest> { return std::make_unique<Test>(); }};
+  return {Test::kKey,    Test::kName,
+          description,   Test::kMinValues,
+          earlierValues, []() -> std::unique_ptr<BatteryTest> { return std::make_unique<Test>(); }};
 }
 
 }  // namespace randtest
