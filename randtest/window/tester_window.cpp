@@ -353,14 +353,17 @@ void TForm1::buildFirstPage() {
   testsTable->verticalHeader()->hide();
   testsTable->horizontalHeader()->setMinimumSectionSize(10);
   testsTable->horizontalHeader()->setFixedHeight(16);
+  // Rows as high as their small font needs; the rows the table cannot show scroll, and the
+  // columns leave room for the scroll bar.
   testsTable->verticalHeader()->setMinimumSectionSize(10);
-  testsTable->verticalHeader()->setDefaultSectionSize(21);
-  testsTable->setColumnWidth(0, 47);
-  testsTable->setColumnWidth(1, 47);
-  testsTable->setColumnWidth(2, 10);
+  testsTable->verticalHeader()->setDefaultSectionSize(14);
+  testsTable->setColumnWidth(0, 44);
+  testsTable->setColumnWidth(1, 40);
+  testsTable->setColumnWidth(2, 8);
   testsTable->setTextElideMode(Qt::ElideNone);
   testsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  testsTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   testsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   testsTable->setSelectionMode(QAbstractItemView::NoSelection);
   testsTable->setFocusPolicy(Qt::NoFocus);
@@ -369,6 +372,10 @@ void TForm1::buildFirstPage() {
   tableFont.setPixelSize(9);
   testsTable->setFont(tableFont);
   testsTable->horizontalHeader()->setFont(tableFont);
+  QStringList rowNames = {QStringLiteral("Bits"), QStringLiteral("Zeros")};
+  for (const TestEntry& test : batteryTests()) rowNames << QString::fromLatin1(test.name);
+  // The hidden row header names each row for a screen reader.
+  testsTable->setVerticalHeaderLabels(rowNames);
   for (int row = 0; row < testsTable->rowCount(); ++row) {
     for (int column = 0; column < testsTable->columnCount(); ++column) {
       testsTable->setItem(row, column, new QTableWidgetItem);
@@ -640,7 +647,9 @@ void TForm1::showTestsTable(const RandomnessReport& report) {
   for (const SequencePValue& test : report.sequence) {
     rows.push_back({test.key, test.name, shortPValue(test.tail), test.verdict});
   }
+  int worstRow = 0;
   for (int row = 0; row < testsTable->rowCount() && row < static_cast<int>(rows.size()); ++row) {
+    if (rows[row].state > rows[worstRow].state) worstRow = row;
     setTextIfDiffers(testsTable->item(row, 0), rows[row].name);
     testsTable->item(row, 0)->setToolTip(QString::fromLatin1(rows[row].key.c_str()));
     setTextIfDiffers(testsTable->item(row, 1), rows[row].p);
@@ -652,6 +661,12 @@ void TForm1::showTestsTable(const RandomnessReport& report) {
       state->setData(Qt::AccessibleTextRole, state->toolTip());
     }
   }
+  // A test that makes the verdict weak or failed is scrolled into view once, when it becomes
+  // the worst; the user may scroll away from it.
+  if (worstRow != worstRowShown_ && rows[worstRow].state >= Verdict::Weak) {
+    testsTable->scrollToItem(testsTable->item(worstRow, 0));
+  }
+  worstRowShown_ = rows[worstRow].state >= Verdict::Weak ? worstRow : -1;
 }
 
 // The window's frame, title bar included, stands in the middle of the screen. Before the window
