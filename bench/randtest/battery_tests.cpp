@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bit_rank.h"
+#include "middle_triples.h"
 #include "word_rank.h"
 
 namespace {
@@ -59,5 +60,7 @@ void Statistic(benchmark::State& state) {
 KIT_BATTERY_BENCH(Rank32Test);
 KIT_BATTERY_BENCH(Rank256Test);
 KIT_BATTERY_BENCH(BitRankTest);
+KIT_BATTERY_BENCH(TriplesBits4To15Test);
+KIT_BATTERY_BENCH(TriplesBits16To27Test);
 
 BENCHMARK_MAIN();
