@@ -9,6 +9,7 @@
 
 #include "bit_rank.h"
 #include "middle_triples.h"
+#include "weight_words.h"
 #include "word_rank.h"
 
 namespace {
@@ -62,5 +63,6 @@ KIT_BATTERY_BENCH(Rank256Test);
 KIT_BATTERY_BENCH(BitRankTest);
 KIT_BATTERY_BENCH(TriplesBits4To15Test);
 KIT_BATTERY_BENCH(TriplesBits16To27Test);
+KIT_BATTERY_BENCH(WeightWordsTest);
 
 BENCHMARK_MAIN();
