@@ -9,6 +9,7 @@
 
 #include "bit_rank.h"
 #include "middle_triples.h"
+#include "repeat_gaps.h"
 #include "weight_words.h"
 #include "word_rank.h"
 
@@ -64,5 +65,7 @@ KIT_BATTERY_BENCH(BitRankTest);
 KIT_BATTERY_BENCH(TriplesBits4To15Test);
 KIT_BATTERY_BENCH(TriplesBits16To27Test);
 KIT_BATTERY_BENCH(WeightWordsTest);
+KIT_BATTERY_BENCH(GapsHighTest);
+KIT_BATTERY_BENCH(GapsLowTest);
 
 BENCHMARK_MAIN();
