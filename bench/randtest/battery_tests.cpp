@@ -9,6 +9,7 @@
 
 #include "bit_rank.h"
 #include "middle_triples.h"
+#include "ones_windows.h"
 #include "repeat_gaps.h"
 #include "weight_words.h"
 #include "word_rank.h"
@@ -67,5 +68,6 @@ KIT_BATTERY_BENCH(TriplesBits16To27Test);
 KIT_BATTERY_BENCH(WeightWordsTest);
 KIT_BATTERY_BENCH(GapsHighTest);
 KIT_BATTERY_BENCH(GapsLowTest);
+KIT_BATTERY_BENCH(OnesWindowsTest);
 
 BENCHMARK_MAIN();
