@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "birthday_spacings.h"
 #include "bit_rank.h"
 #include "middle_triples.h"
 #include "ones_windows.h"
@@ -69,5 +70,6 @@ KIT_BATTERY_BENCH(WeightWordsTest);
 KIT_BATTERY_BENCH(GapsHighTest);
 KIT_BATTERY_BENCH(GapsLowTest);
 KIT_BATTERY_BENCH(OnesWindowsTest);
+KIT_BATTERY_BENCH(BirthdaySpacingsTest);
 
 BENCHMARK_MAIN();
