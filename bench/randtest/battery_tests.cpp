@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "birthday_spacings.h"
 #include "bit_rank.h"
+#include "middle_triples.h"
+#include "ones_windows.h"
+#include "repeat_gaps.h"
+#include "weight_words.h"
 #include "word_rank.h"
 
 namespace {
@@ -59,5 +64,12 @@ void Statistic(benchmark::State& state) {
 KIT_BATTERY_BENCH(Rank32Test);
 KIT_BATTERY_BENCH(Rank256Test);
 KIT_BATTERY_BENCH(BitRankTest);
+KIT_BATTERY_BENCH(TriplesBits4To15Test);
+KIT_BATTERY_BENCH(TriplesBits16To27Test);
+KIT_BATTERY_BENCH(WeightWordsTest);
+KIT_BATTERY_BENCH(GapsHighTest);
+KIT_BATTERY_BENCH(GapsLowTest);
+KIT_BATTERY_BENCH(OnesWindowsTest);
+KIT_BATTERY_BENCH(BirthdaySpacingsTest);
 
 BENCHMARK_MAIN();
