@@ -2,9 +2,14 @@
 
 #include <array>
 
+#include "birthday_spacings.h"
 #include "bit_rank.h"
+#include "middle_triples.h"
+#include "ones_windows.h"
 #include "orders_test.h"
+#include "repeat_gaps.h"
 #include "transitions_test.h"
+#include "weight_words.h"
 #include "word_rank.h"
 #include "word_serial_test.h"
 
@@ -28,6 +33,21 @@ const std::array kTests = {
     entryOf<BitRankTest>("the rank of 64 x 64 bit matrices of each single bit of 4096 "
                          "successive values, summed over the 32 bits",
                          0),
+    entryOf<TriplesBits4To15Test>("a serial test of the overlapping triples of each nibble of "
+                                  "bits 4 to 15 of three successive values",
+                                  2),
+    entryOf<TriplesBits16To27Test>("the same of the nibbles of bits 16 to 27", 2),
+    entryOf<WeightWordsTest>("a serial test of the number of ones of four successive values, in "
+                             "five classes",
+                             3),
+    entryOf<GapsHighTest>("how many values back the same upper 16 bits last came", 1u << 17),
+    entryOf<GapsLowTest>("the same of the lower 16 bits", 1u << 17),
+    entryOf<OnesWindowsTest>("the difference between the ones of the two halves of each window "
+                             "of 2 to 65536 blocks of eight values, across the whole bit stream",
+                             1u << 19),
+    entryOf<BirthdaySpacingsTest>("the birthday spacings of 131072 points, each the lowest six "
+                                  "bits of eight successive values",
+                                  0),
 };
 
 }  // namespace
