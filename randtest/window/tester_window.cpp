@@ -150,8 +150,11 @@ const QColor& colourOf(Verdict verdict) {
 std::string shortPValue(const std::optional<TailProbability>& tail) {
   if (!tail) return "-";
   char text[24];
+  // At most seven characters, for the narrow column: far tails with one digit.
   if (tail->complement > 0 && tail->complement < 0.001) {
-    std::snprintf(text, sizeof text, "1-%.1e", tail->complement);
+    std::snprintf(text, sizeof text, "1-%.0e", tail->complement);
+  } else if (tail->p > 0 && tail->p < 0.001) {
+    std::snprintf(text, sizeof text, "%.0e", tail->p);
   } else {
     std::snprintf(text, sizeof text, "%.2g", tail->p);
   }
@@ -357,10 +360,11 @@ void TForm1::buildFirstPage() {
   // columns leave room for the scroll bar.
   testsTable->verticalHeader()->setMinimumSectionSize(10);
   testsTable->verticalHeader()->setDefaultSectionSize(14);
-  testsTable->setColumnWidth(0, 44);
-  testsTable->setColumnWidth(1, 40);
-  testsTable->setColumnWidth(2, 8);
+  testsTable->setColumnWidth(0, 53);
+  testsTable->setColumnWidth(1, 35);
+  testsTable->setColumnWidth(2, 5);
   testsTable->setTextElideMode(Qt::ElideNone);
+  testsTable->setWordWrap(false);
   testsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   testsTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
