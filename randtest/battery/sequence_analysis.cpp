@@ -11,29 +11,26 @@ unsigned SequenceAnalysis::defaultWorkers() {
 
 SequenceAnalysis::SequenceAnalysis(unsigned workers)
     : workerCount_(std::max(workers, 1u)),
-      filling_(kBlockValues),
-      handed_(kBlockValues),
-      handedProgress_(tally_.parts()),
-      fullProgress_(tally_.parts()),
+      ring_(kBlockValues * kRingBlocks),
+      taken_(tally_.parts()),
+      counting_(tally_.parts()),
       unit_(tally_.parts()),
       sliceValues_(tally_.parts(), kSlice),
       copies_(workerCount_ + 1) {
+  bool anySplit = false;
   for (std::size_t part = 0; part < tally_.parts(); ++part) {
     const std::uint64_t unit = tally_.test(part).unitValues();
     // A unit that blocks do not hold a whole number of times is counted in order.
-    if (unit == 0 || kBlockValues % unit != 0) continue;
+    if (unit == 0 || kBlockValues % unit != 0 || !tally_.test(part).emptyCopy()) continue;
     unit_[part] = static_cast<std::size_t>(unit);
     sliceValues_[part] = std::max<std::size_t>(kSlice, unit_[part]);
     for (auto& copies : copies_) {
       copies.resize(tally_.parts());
       copies[part] = tally_.test(part).emptyCopy();
     }
-    if (!copies_[0][part]) unit_[part] = 0;  // no copy to count a part in
-    if (unit_[part] == 0) sliceValues_[part] = kSlice;
+    anySplit = true;
   }
   // Parts read in order keep one thread each busy; with the run's thread, one fewer worker.
-  bool anySplit = false;
-  for (std::size_t part = 0; part < tally_.parts(); ++part) anySplit = anySplit || split(part);
   if (!anySplit) {
     workerCount_ = std::min<unsigned>(
         workerCount_, static_cast<unsigned>(std::max<std::size_t>(tally_.parts(), 2) - 1));
@@ -58,103 +55,93 @@ void SequenceAnalysis::add(std::span<const std::uint32_t> values) {
   }
 }
 
-bool SequenceAnalysis::handedDone() const {
-  for (const Progress& progress : handedProgress_) {
-    if (progress.taken < handedCount_ || progress.counting != 0) return false;
+std::uint64_t SequenceAnalysis::countedTo(std::size_t part) const {
+  std::uint64_t counted = taken_[part];
+  for (std::uint64_t begin : counting_[part]) counted = std::min(counted, begin);
+  return counted;
+}
+
+// The block from `blockStart` on goes where the block kRingBlocks before it was, which every
+// part must have counted.
+bool SequenceAnalysis::blockFree(std::uint64_t blockStart) const {
+  constexpr std::uint64_t kRing = std::uint64_t{kBlockValues} * kRingBlocks;
+  if (blockStart < kRing) return true;
+  const std::uint64_t mustHaveCounted = blockStart - kRing + kBlockValues;
+  for (std::size_t part = 0; part < tally_.parts(); ++part) {
+    if (countedTo(part) < mustHaveCounted) return false;
   }
   return true;
 }
 
-void SequenceAnalysis::waitHandedDone(std::unique_lock<std::mutex>& lock) {
-  sliceDone_.wait(lock, [this] { return handedDone(); });
+bool SequenceAnalysis::allCounted() const {
+  for (std::size_t part = 0; part < tally_.parts(); ++part) {
+    if (countedTo(part) < published_) return false;
+  }
+  return true;
 }
 
-std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice(bool forRun) {
-  auto take = [this](std::size_t part, bool ofFullBlock) {
-    Progress& progress = (ofFullBlock ? fullProgress_ : handedProgress_)[part];
-    const std::size_t count = ofFullBlock ? filled_ : handedCount_;
-    const Slice slice{part, ofFullBlock ? filling_.data() : handed_.data(), progress.taken,
-                      std::min(progress.taken + sliceValues_[part], count)};
-    progress.taken = slice.end;
-    ++progress.counting;
-    return slice;
-  };
-  // A test read in order takes one slice at a time; one counted in units any number at once.
-  auto free = [this](std::size_t part, const Progress& progress) {
-    return split(part) || progress.counting == 0;
-  };
-  auto handedLeft = [&](std::size_t part) {
-    const Progress& progress = handedProgress_[part];
-    return free(part, progress) && progress.taken < handedCount_;
-  };
-  // A part of the full block read in order may start once the workers' block is done with it.
-  auto fullLeft = [&](std::size_t part) {
-    const Progress& handed = handedProgress_[part];
-    const Progress& full = fullProgress_[part];
-    const bool handedPartDone = handed.counting == 0 && handed.taken == handedCount_;
-    return handingOver_ && (split(part) || handedPartDone) && free(part, full) &&
-           full.taken < filled_;
-  };
-  // The run's thread goes from the first part on, the workers from the last back.
-  const std::size_t parts = tally_.parts();
-  auto nthPart = [forRun, parts](std::size_t n) { return forRun ? n : parts - 1 - n; };
-  for (std::size_t n = 0; n < parts; ++n) {
-    if (handedLeft(nthPart(n))) return take(nthPart(n), false);
+std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice() {
+  std::optional<std::size_t> behind;
+  for (std::size_t part = 0; part < tally_.parts(); ++part) {
+    // A part read in order takes one slice at a time; one counted in units any number at once.
+    const bool free = split(part) || counting_[part].empty();
+    if (!free || taken_[part] >= published_) continue;
+    if (!behind || taken_[part] < taken_[*behind]) behind = part;
   }
-  for (std::size_t n = 0; n < parts; ++n) {
-    if (fullLeft(nthPart(n))) return take(nthPart(n), true);
-  }
-  return std::nullopt;
+  if (!behind) return std::nullopt;
+  const std::size_t part = *behind;
+  const std::uint64_t begin = taken_[part];
+  const std::uint64_t blockEnd = (begin / kBlockValues + 1) * kBlockValues;
+  const Slice slice{part, begin, std::min({begin + sliceValues_[part], published_, blockEnd})};
+  taken_[part] = slice.end;
+  counting_[part].push_back(begin);
+  return slice;
 }
 
 void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice,
                                   unsigned thread) {
   lock.unlock();
-  BatteryTest& counter = split(slice.part) ? *copies_[thread][slice.part] : tally_.test(slice.part);
-  counter.add(std::span<const std::uint32_t>(slice.block + slice.begin, slice.end - slice.begin));
+  BatteryTest& counter =
+      split(slice.part) ? *copies_[thread][slice.part] : tally_.test(slice.part);
+  counter.add(std::span<const std::uint32_t>(blockAt(slice.begin) + slice.begin % kBlockValues,
+                                             slice.end - slice.begin));
   lock.lock();
-  // The blocks may have changed hands meanwhile: the slice's block says which it is now.
-  --(slice.block == handed_.data() ? handedProgress_ : fullProgress_)[slice.part].counting;
-  // The part is free for its next slice; the run's thread may be waiting for the last one.
+  std::vector<std::uint64_t>& counting = counting_[slice.part];
+  counting.erase(std::find(counting.begin(), counting.end(), slice.begin));
+  // The part is free for its next slice; the run's thread may be waiting for this one.
   slicesChanged_.notify_one();
   sliceDone_.notify_one();
 }
 
-void SequenceAnalysis::handOver() {
+// Until `done`, the run's thread counts what may be counted rather than wait.
+template <class Done>
+void SequenceAnalysis::countUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (const std::optional<Slice> slice = takeSlice()) {
+      countSlice(lock, *slice, 0);
+    } else {
+      sliceDone_.wait(lock);
+    }
+  }
+}
+
+void SequenceAnalysis::publish() {
   if (workers_.empty()) {
     for (unsigned thread = 1; thread <= workerCount_; ++thread) {
       workers_.emplace_back([this, thread] { work(thread); });
     }
   }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    handingOver_ = true;
-    slicesChanged_.notify_all();
-    // Until the workers' block is done, count what may be counted rather than wait.
-    while (!handedDone()) {
-      if (const std::optional<Slice> slice = takeSlice(true)) {
-        countSlice(lock, *slice, 0);
-      } else {
-        sliceDone_.wait(lock);
-      }
-    }
-    // The full block becomes the workers', with what is counted of it and what is being
-    // counted; the workers' block, all counted, is filled next.
-    filling_.swap(handed_);
-    handedCount_ = filled_;
-    handedProgress_.swap(fullProgress_);
-    std::fill(fullProgress_.begin(), fullProgress_.end(), Progress{});
-    handingOver_ = false;
-    filled_ = 0;
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  published_ = written_;
   slicesChanged_.notify_all();
+  countUntil(lock, [this] { return blockFree(written_); });
 }
 
 void SequenceAnalysis::work(unsigned thread) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     std::optional<Slice> slice;
-    slicesChanged_.wait(lock, [&] { return quit_ || (slice = takeSlice(false)).has_value(); });
+    slicesChanged_.wait(lock, [&] { return quit_ || (slice = takeSlice()).has_value(); });
     if (quit_) return;
     countSlice(lock, *slice, thread);
   }
@@ -172,16 +159,16 @@ void SequenceAnalysis::mergeCopies() {
 
 const SequenceTally& SequenceAnalysis::settled() {
   std::unique_lock<std::mutex> lock(mutex_);
-  waitHandedDone(lock);
+  countUntil(lock, [this] { return allCounted(); });
   // The rest of the block being filled is counted here, in its place in the run; the block
   // goes on filling. Of a test that counts in units, only the whole units.
   for (std::size_t part = 0; part < tally_.parts(); ++part) {
-    Progress& progress = fullProgress_[part];
-    const std::size_t end = split(part) ? filled_ / unit_[part] * unit_[part] : filled_;
-    if (progress.taken >= end) continue;
-    tally_.addPart(part, std::span<const std::uint32_t>(filling_.data() + progress.taken,
-                                                        end - progress.taken));
-    progress.taken = end;
+    const std::uint64_t end = split(part) ? written_ / unit_[part] * unit_[part] : written_;
+    if (taken_[part] >= end) continue;
+    tally_.addPart(part, std::span<const std::uint32_t>(
+                             blockAt(taken_[part]) + taken_[part] % kBlockValues,
+                             static_cast<std::size_t>(end - taken_[part])));
+    taken_[part] = end;
   }
   mergeCopies();
   return tally_;
@@ -189,9 +176,10 @@ const SequenceTally& SequenceAnalysis::settled() {
 
 void SequenceAnalysis::clear() {
   std::unique_lock<std::mutex> lock(mutex_);
-  waitHandedDone(lock);
-  filled_ = 0;
-  std::fill(fullProgress_.begin(), fullProgress_.end(), Progress{});
+  countUntil(lock, [this] { return allCounted(); });
+  written_ = 0;
+  published_ = 0;
+  std::fill(taken_.begin(), taken_.end(), std::uint64_t{0});
   for (auto& copies : copies_) {
     for (std::size_t part = 0; part < tally_.parts(); ++part) {
       if (split(part)) copies[part]->clear();
