@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -62,27 +62,13 @@ struct NibbleOfFiveBack {
 };
 
 TEST(RandtestNibbleRepeats, ANibbleCopiedFromFiveBackFailsAndAGoodGeneratorPasses) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint32_t> values;
-    bool flawed;
-  };
-  const Case cases[] = {
+  const testing::FlawCase cases[] = {
       {"bits 12-15 of five values back one time in eight, 256 KB",
        valuesOf(NibbleOfFiveBack(), 1 << 16), true},
       {"SplitMix64, 256 KB", valuesOf(testing::SplitMix(62), 1 << 16), false},
       {"SplitMix64, 16 MB", valuesOf(testing::SplitMix(63), 1 << 22), false},
   };
-  for (const Case& c : cases) {
-    NibbleRepeatsTest test;
-    test.add(c.values);
-    const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-    if (c.flawed) {
-      EXPECT_LT(tail.p, 1e-12) << c.name;
-    } else {
-      EXPECT_GT(std::min(tail.p, tail.complement), 1e-4) << c.name;
-    }
-  }
+  testing::expectFlawsCaught<NibbleRepeatsTest>(cases);
 }
 
 }  // namespace
