@@ -10,6 +10,7 @@
 #include "birthday_spacings.h"
 #include "bit_rank.h"
 #include "middle_triples.h"
+#include "nibble_repeats.h"
 #include "ones_windows.h"
 #include "repeat_gaps.h"
 #include "weight_words.h"
@@ -71,5 +72,6 @@ KIT_BATTERY_BENCH(GapsHighTest);
 KIT_BATTERY_BENCH(GapsLowTest);
 KIT_BATTERY_BENCH(OnesWindowsTest);
 KIT_BATTERY_BENCH(BirthdaySpacingsTest);
+KIT_BATTERY_BENCH(NibbleRepeatsTest);
 
 BENCHMARK_MAIN();

@@ -61,17 +61,15 @@ inline void xorInto(Row256& row, const Row256& other) {
     };
     unsigned found = 0;          // pivots of this block, in rows rank .. rank + found - 1
     unsigned pivotBits[8] = {};  // the column of each within the block, as a bit
+    // Each eight bits as reduced by the pivots so far.
+    alignas(32) std::uint8_t reduced[256];
+    for (unsigned bits = 0; bits < 256; ++bits) reduced[bits] = static_cast<std::uint8_t>(bits);
     int rowOfColumn[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     for (unsigned column = 0; column < 8 && rank + found < kSize; ++column) {
       const unsigned bit = 1u << column;
       unsigned pivot = rank + found;
       for (; pivot < kSize; ++pivot) {
-        // The row's eight bits once reduced by the pivots so far.
-        unsigned bits = slice(rows[pivot]);
-        for (unsigned j = 0; j < found; ++j) {
-          if (bits & pivotBits[j]) bits ^= slice(rows[rank + j]);
-        }
-        if (bits & bit) break;
+        if (reduced[slice(rows[pivot])] & bit) break;
       }
       if (pivot == kSize) continue;
       Row256& fresh = rows[rank + found];
@@ -81,6 +79,11 @@ inline void xorInto(Row256& row, const Row256& other) {
       }
       for (unsigned j = 0; j < found; ++j) {
         if (slice(rows[rank + j]) & bit) xorInto(rows[rank + j], fresh);
+      }
+      const auto pivotSlice = static_cast<std::uint8_t>(slice(fresh));
+      const auto columnBit = static_cast<std::uint8_t>(bit);
+      for (unsigned bits = 0; bits < 256; ++bits) {
+        reduced[bits] ^= (reduced[bits] & columnBit) != 0 ? pivotSlice : std::uint8_t{0};
       }
       rowOfColumn[column] = static_cast<int>(rank + found);
       pivotBits[found++] = bit;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -64,25 +64,11 @@ struct HighHalfOfLcg64 {
 };
 
 TEST(RandtestBirthdaySpacings, TheLatticeOfATruncatedLcgFailsAndAGoodGeneratorPasses) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint32_t> values;
-    bool flawed;
-  };
-  const Case cases[] = {
+  const testing::FlawCase cases[] = {
       {"high half of a 64-bit LCG, 4 MB", valuesOf(HighHalfOfLcg64(), 1 << 20), true},
       {"SplitMix64, 16 MB", valuesOf(testing::SplitMix(19), 1 << 22), false},
   };
-  for (const Case& c : cases) {
-    BirthdaySpacingsTest test;
-    test.add(c.values);
-    const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-    if (c.flawed) {
-      EXPECT_LT(tail.p, 1e-12) << c.name;
-    } else {
-      EXPECT_GT(std::min(tail.p, tail.complement), 1e-4) << c.name;
-    }
-  }
+  testing::expectFlawsCaught<BirthdaySpacingsTest>(cases);
 }
 
 TEST(RandtestBirthdaySpacings, PartsMergeIntoTheWhole) {

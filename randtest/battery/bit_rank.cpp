@@ -23,19 +23,58 @@ void BitRankTest::add(std::span<const std::uint32_t> values) {
   cutter_.add(values, [this](std::span<const std::uint32_t> unit) { countMatrices(unit); });
 }
 
+namespace {
+
+constexpr unsigned kBlocks = 8;
+
+// One round of the transpose, in every lane: the upper `kWidth` bits of each row whose index
+// has bit kWidth clear trade places with the lower bits of the row kWidth further on.
+template <unsigned kWidth, std::uint32_t kMask>
+[[gnu::always_inline]] inline void swapRound(std::uint32_t (&bits)[32][kBlocks]) {
+  // Two nested loops of constant bounds, so that the rows unroll and the lanes fill a register.
+  for (unsigned group = 0; group < 32; group += 2 * kWidth) {
+#pragma GCC unroll 16
+    for (unsigned row = group; row < group + kWidth; ++row) {
+#pragma GCC unroll 8
+      for (unsigned block = 0; block < kBlocks; ++block) {
+        const std::uint32_t swapped =
+            ((bits[row][block] >> kWidth) ^ bits[row + kWidth][block]) & kMask;
+        bits[row + kWidth][block] ^= swapped;
+        bits[row][block] ^= swapped << kWidth;
+      }
+    }
+  }
+}
+
+// Eight transposes side by side, one in each lane: `values` holds eight blocks of 32 values,
+// and afterwards bit j of bits[b][block] is bit b of value j of that block.
+[[gnu::target_clones("avx2", "default")]] void transposeEightBlocks(
+    const std::uint32_t* values, std::uint32_t (&bits)[32][kBlocks]) {
+  for (unsigned row = 0; row < 32; ++row) {
+    for (unsigned block = 0; block < kBlocks; ++block) bits[row][block] = values[block * 32 + row];
+  }
+  swapRound<16, 0x0000FFFF>(bits);
+  swapRound<8, 0x00FF00FF>(bits);
+  swapRound<4, 0x0F0F0F0F>(bits);
+  swapRound<2, 0x33333333>(bits);
+  swapRound<1, 0x55555555>(bits);
+}
+
+}  // namespace
+
 void BitRankTest::countMatrices(std::span<const std::uint32_t> values) {
   // The 32 matrices side by side: matrices[row * 32 + bit] holds the bits of 64 successive
-  // values, the first the lowest.
+  // values, the first the lowest. Eight blocks of 32 values make four rows.
   alignas(64) std::array<std::uint64_t, kSize * kRank64Lanes> matrices;
-  for (unsigned row = 0; row < kSize; ++row) {
-    std::uint32_t low[32];
-    std::uint32_t high[32];
-    std::copy_n(values.data() + row * 64, 32, low);
-    std::copy_n(values.data() + row * 64 + 32, 32, high);
-    transposeBits32(low);
-    transposeBits32(high);
-    for (unsigned bit = 0; bit < 32; ++bit) {
-      matrices[row * kRank64Lanes + bit] = low[bit] | std::uint64_t{high[bit]} << 32;
+  for (unsigned group = 0; group < kSize / 4; ++group) {
+    std::uint32_t bits[32][kBlocks];
+    transposeEightBlocks(values.data() + group * 32 * kBlocks, bits);
+    for (unsigned pair = 0; pair < kBlocks / 2; ++pair) {
+      const unsigned row = group * 4 + pair;
+      for (unsigned bit = 0; bit < 32; ++bit) {
+        matrices[row * kRank64Lanes + bit] =
+            bits[bit][2 * pair] | std::uint64_t{bits[bit][2 * pair + 1]} << 32;
+      }
     }
   }
   unsigned ranks[kRank64Lanes];

@@ -64,9 +64,10 @@ ExactTails threeCellTails(const std::array<std::uint64_t, 3>& counts,
 
 // Pearson's statistic of three cells, or while the counts are few (below kExactBelow in all)
 // -2 ln of its exact upper tail: chi-square with two degrees of freedom either way, far into
-// the tails. From 16,384 counts on, the chi-square law's upper tail is within 7% of the exact
-// one down to 10^-9, and the exact sum would take milliseconds.
-inline constexpr std::uint64_t kExactBelow = 16384;
+// the tails. From 4,096 counts on, the chi-square law's upper tail is within 7% of the exact
+// one at 10^-6 and within 26% at 10^-9 (16,384 counts: 2% and 6%), and the exact sum, which
+// takes 1.6 ms there, would slow the display ticks.
+inline constexpr std::uint64_t kExactBelow = 4096;
 double threeCellStatistic(const std::array<std::uint64_t, 3>& counts,
                           const std::array<double, 3>& probabilities);
 

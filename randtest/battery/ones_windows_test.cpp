@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -62,27 +62,13 @@ struct SlowlyLeaning {
 };
 
 TEST(RandtestOnesWindows, ASlowDriftFailsAndAGoodGeneratorPasses) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint32_t> values;
-    bool flawed;
-  };
-  const Case cases[] = {
+  const testing::FlawCase cases[] = {
       {"leaning by 1/256 in turns of 8,192 values, 2 MB", valuesOf(SlowlyLeaning(), 1 << 19),
        true},
       {"SplitMix64, 2 MB", valuesOf(testing::SplitMix(14), 1 << 19), false},
       {"SplitMix64, 16 MB", valuesOf(testing::SplitMix(15), 1 << 22), false},
   };
-  for (const Case& c : cases) {
-    OnesWindowsTest test;
-    test.add(c.values);
-    const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-    if (c.flawed) {
-      EXPECT_LT(tail.p, 1e-12) << c.name;
-    } else {
-      EXPECT_GT(std::min(tail.p, tail.complement), 1e-4) << c.name;
-    }
-  }
+  testing::expectFlawsCaught<OnesWindowsTest>(cases);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -108,24 +108,20 @@ TEST(RandtestRepeatGaps, RepeatsTooSoonOrTooRegularFailAndAGoodGeneratorPasses) 
       {"SplitMix64, 1 MB", valuesOf(testing::SplitMix(12), 1 << 18), false, false},
       {"SplitMix64, 16 MB", valuesOf(testing::SplitMix(13), 1 << 22), false, false},
   };
-  auto smallerTail = [](const BatteryTest& test) {
-    const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-    return std::min(tail.p, tail.complement);
-  };
   for (const Case& c : cases) {
     GapsHighTest high;
     GapsLowTest low;
     high.add(c.values);
     low.add(c.values);
     if (c.highFlawed) {
-      EXPECT_LT(smallerTail(high), 1e-12) << c.name;
+      EXPECT_LT(testing::smallerTailOf(high), 1e-12) << c.name;
     } else {
-      EXPECT_GT(smallerTail(high), 1e-4) << c.name;
+      EXPECT_GT(testing::smallerTailOf(high), 1e-4) << c.name;
     }
     if (c.lowFlawed) {
-      EXPECT_LT(smallerTail(low), 1e-12) << c.name;
+      EXPECT_LT(testing::smallerTailOf(low), 1e-12) << c.name;
     } else {
-      EXPECT_GT(smallerTail(low), 1e-4) << c.name;
+      EXPECT_GT(testing::smallerTailOf(low), 1e-4) << c.name;
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -69,27 +69,13 @@ struct WeightRepeated {
 };
 
 TEST(RandtestWeightWords, RepeatedWeightsFailAndAGoodGeneratorPasses) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint32_t> values;
-    bool flawed;
-  };
-  const Case cases[] = {
+  const testing::FlawCase cases[] = {
       {"the weight of the value before half the time, 256 KB",
        valuesOf(WeightRepeated(), 1 << 16), true},
       {"SplitMix64, 256 KB", valuesOf(testing::SplitMix(2), 1 << 16), false},
       {"SplitMix64, 4 MB", valuesOf(testing::SplitMix(3), 1 << 20), false},
   };
-  for (const Case& c : cases) {
-    WeightWordsTest test;
-    test.add(c.values);
-    const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-    if (c.flawed) {
-      EXPECT_LT(tail.p, 1e-12) << c.name;
-    } else {
-      EXPECT_GT(std::min(tail.p, tail.complement), 1e-4) << c.name;
-    }
-  }
+  testing::expectFlawsCaught<WeightWordsTest>(cases);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bit_rank.h"
-#include "randomness_verdict.h"
+#include "flaw_cases.h"
 #include "test_generators.h"
 
 namespace randtest {
@@ -11,11 +11,7 @@ namespace {
 
 using testing::valuesOf;
 
-// The smaller of the two chi-square tails of a test's statistic.
-double smallerTail(const BatteryTest& test) {
-  const TailProbability tail = chiSquareTail(*test.statistic(), test.degreesOfFreedom());
-  return std::min(tail.p, tail.complement);
-}
+using testing::smallerTailOf;
 
 // A good generator whose bit 16 is the xor of its bits 3 and 9: every value satisfies one
 // linear relation, so no 32 x 32 matrix of values has full rank.
@@ -88,7 +84,7 @@ TEST(RandtestWordRank, LinearGeneratorsFailAndAGoodOnePasses) {
     Rank256Test rank256;
     rank32.add(c.values);
     rank256.add(c.values);
-    const double smallest = std::min(smallerTail(rank32), smallerTail(rank256));
+    const double smallest = std::min(smallerTailOf(rank32), smallerTailOf(rank256));
     if (c.flawed) {
       EXPECT_LT(smallest, 1e-12) << c.name;
     } else {
@@ -120,10 +116,10 @@ TEST(RandtestBitRank, ALinearRecurrenceInOneBitFails) {
     BitRankTest test;
     test.add(c.values);
     if (c.flawed) {
-      EXPECT_LT(smallerTail(test), 1e-12) << c.name;
+      EXPECT_LT(smallerTailOf(test), 1e-12) << c.name;
       EXPECT_EQ(test.classCounts(0)[2], 32u) << c.name;
     } else {
-      EXPECT_GT(smallerTail(test), 1e-4) << c.name;
+      EXPECT_GT(smallerTailOf(test), 1e-4) << c.name;
     }
   }
 }
