@@ -5,6 +5,7 @@
 #include "birthday_spacings.h"
 #include "bit_rank.h"
 #include "middle_triples.h"
+#include "nibble_repeats.h"
 #include "ones_windows.h"
 #include "orders_test.h"
 #include "repeat_gaps.h"
@@ -40,6 +41,9 @@ const std::array kTests = {
     entryOf<WeightWordsTest>("a serial test of the number of ones of four successive values, in "
                              "five classes",
                              3),
+    entryOf<NibbleRepeatsTest>("how often each nibble equals the same nibble 1 to 16 values "
+                               "back",
+                               16),
     entryOf<GapsHighTest>("how many values back the same upper 16 bits last came", 1u << 17),
     entryOf<GapsLowTest>("the same of the lower 16 bits", 1u << 17),
     entryOf<OnesWindowsTest>("the difference between the ones of the two halves of each window "
