@@ -1,10 +1,10 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
-// (offscreen, both timers running, the bar chart and the verdict line on, with the scatter picture
-// off and on), through the run loop
-// without a window, as a plain loop of single steps and counts, as the stream of values for test
-// batteries (written into a sink that drops them) and as the run of `randtest --run`; the
-// values per second of the tests of successive values alone (one thread); the bytes per second
-// of `randtest --run -` reading a pipe; and the time the verdict of a display tick takes.
+// (offscreen, both timers running, the bar chart and the verdict line on, with the scatter
+// picture off and on), through the run loop without a window, as a plain loop of single steps
+// and counts, as the stream of values for test batteries (written into a sink that drops them)
+// and as the run of `randtest --run`; the values per second of the battery's tests alone (on one
+// thread, and spread over threads as a run spreads them); the bytes per second of `randtest
+// --run -` reading a pipe; and the time the verdict of a display tick takes.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include "counted_run.h"
 #include "fake_tester_host.h"
 #include "tester_window.h"
+#include "sequence_analysis.h"
 #include "value_stream.h"
 #include "word_input.h"
 
@@ -205,6 +206,34 @@ void SequenceTests(benchmark::State& state) {
   reportRate(state, totals);
 }
 
+// The whole battery spread over threads as a run spreads it: the run's thread writes blocks of
+// values into the analysis and reads the counters at the end. The argument is the number of
+// workers; 0 for as many as the run takes (one fewer than the cores).
+void SequenceTestsOnThreads(benchmark::State& state) {
+  std::vector<std::uint32_t> values(std::size_t{1} << 20);
+  std::uint64_t x = 88172645463325252ull;
+  for (std::uint32_t& value : values) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    value = static_cast<std::uint32_t>(x >> 32);
+  }
+  const auto workers = static_cast<unsigned>(state.range(0));
+  randtest::SequenceAnalysis analysis(workers == 0 ? randtest::SequenceAnalysis::defaultWorkers()
+                                                   : workers);
+  constexpr int kBlocks = 256;
+  Totals totals;
+  for (auto _ : state) {
+    analysis.clear();
+    timeIteration(state, totals, [&] {
+      for (int block = 0; block < kBlocks; ++block) analysis.add(values);
+      benchmark::DoNotOptimize(&analysis.settled());
+      return static_cast<double>(kBlocks) * static_cast<double>(values.size());
+    });
+  }
+  reportRate(state, totals);
+}
+
 // `randtest --run -` reading a pipe that another thread fills as fast as it can.
 void InputPipe(benchmark::State& state) {
   std::vector<std::uint32_t> block(std::size_t{1} << 16);
@@ -272,6 +301,14 @@ BENCHMARK(StepAndCount)->Apply(generatorArguments);
 BENCHMARK(Stream)->Apply(generatorArguments);
 BENCHMARK(CountedRun)->Apply(generatorArguments);
 BENCHMARK(SequenceTests)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SequenceTestsOnThreads)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InputPipe)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickVerdict)->Unit(benchmark::kMicrosecond);
 
