@@ -142,7 +142,7 @@ TEST(RandtestSequenceTests, TheAnalysisOnManyThreadsGivesWhatOneTallyGives) {
   SequenceTally alone;
   alone.add(values);
   const auto expected = alone.statistics();
-  for (unsigned workers : {1u, 3u}) {
+  for (unsigned workers : {1u, 3u, SequenceAnalysis::defaultWorkers()}) {
     SCOPED_TRACE(workers);
     SequenceAnalysis analysis(workers);
     std::size_t size = 1;
