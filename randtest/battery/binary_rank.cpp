@@ -41,8 +41,11 @@ struct Row256 {
   std::uint64_t words[4];
 };
 
-inline void xorInto(Row256& row, const Row256& other) {
-  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w];
+// `other` added into `row` when `when` holds, without a branch that a random matrix would
+// mispredict half the time.
+inline void xorIntoWhen(bool when, Row256& row, const Row256& other) {
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(when);
+  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w] & mask;
 }
 
 // Gaussian elimination eight columns at a time (the method of four Russians: Bard, Algebraic
@@ -75,10 +78,10 @@ inline void xorInto(Row256& row, const Row256& other) {
       Row256& fresh = rows[rank + found];
       std::swap(rows[pivot], fresh);
       for (unsigned j = 0; j < found; ++j) {
-        if (slice(fresh) & pivotBits[j]) xorInto(fresh, rows[rank + j]);
+        xorIntoWhen((slice(fresh) & pivotBits[j]) != 0, fresh, rows[rank + j]);
       }
       for (unsigned j = 0; j < found; ++j) {
-        if (slice(rows[rank + j]) & bit) xorInto(rows[rank + j], fresh);
+        xorIntoWhen((slice(rows[rank + j]) & bit) != 0, rows[rank + j], fresh);
       }
       const auto pivotSlice = static_cast<std::uint8_t>(slice(fresh));
       const auto columnBit = static_cast<std::uint8_t>(bit);
