@@ -41,17 +41,20 @@ struct Row256 {
   std::uint64_t words[4];
 };
 
-inline void xorInto(Row256& row, const Row256& other) {
-  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w];
+// `other` added into `row` when `when` holds, without a branch that a random matrix would
+// mispredict half the time.
+inline void xorIntoWhen(bool when, Row256& row, const Row256& other) {
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(when);
+  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w] & mask;
 }
 
 // Gaussian elimination eight columns at a time (the method of four Russians: Bard, Algebraic
 // Cryptanalysis, 2009, ch. 9): the pivots of eight columns are found and reduced among
-// themselves, and each row below is then cleared of all eight at once with one row from a table
-// of the 256 sums of the pivots, indexed by the row's eight bits.
+// themselves, and each row below is then cleared of all eight at once with two rows from tables
+// of the sums of the pivots, indexed by the row's eight bits.
 [[gnu::always_inline]] inline unsigned rank256(Row256* rows) {
   constexpr unsigned kSize = 256;
-  alignas(32) Row256 table[256];
+  alignas(32) Row256 table[32];
   unsigned rank = 0;
   for (unsigned first = 0; first < kSize && rank < kSize; first += 8) {
     const unsigned word = first / 64;
@@ -75,10 +78,10 @@ inline void xorInto(Row256& row, const Row256& other) {
       Row256& fresh = rows[rank + found];
       std::swap(rows[pivot], fresh);
       for (unsigned j = 0; j < found; ++j) {
-        if (slice(fresh) & pivotBits[j]) xorInto(fresh, rows[rank + j]);
+        xorIntoWhen((slice(fresh) & pivotBits[j]) != 0, fresh, rows[rank + j]);
       }
       for (unsigned j = 0; j < found; ++j) {
-        if (slice(rows[rank + j]) & bit) xorInto(rows[rank + j], fresh);
+        xorIntoWhen((slice(rows[rank + j]) & bit) != 0, rows[rank + j], fresh);
       }
       const auto pivotSlice = static_cast<std::uint8_t>(slice(fresh));
       const auto columnBit = static_cast<std::uint8_t>(bit);
@@ -89,20 +92,28 @@ inline void xorInto(Row256& row, const Row256& other) {
       pivotBits[found++] = bit;
     }
     if (found == 0) continue;
-    // Doubling: the sums with column j's pivot are the sums without it, plus that pivot. Each
-    // entry is made from one made a whole half earlier, so no store waits on the one before.
-    table[0] = Row256{};
-    for (unsigned column = 0; column < 8; ++column) {
-      const unsigned half = 1u << column;
-      const Row256 pivot = rowOfColumn[column] >= 0 ? rows[rowOfColumn[column]] : Row256{};
-      for (unsigned bits = 0; bits < half; ++bits) {
-        for (unsigned w = 0; w < 4; ++w) {
-          table[bits + half].words[w] = table[bits].words[w] ^ pivot.words[w];
+    // Two tables of the 16 sums of four pivots each (a sum over the set bits splits into the
+    // lower four and the upper four): 32 rows to make instead of 256, for one more xor per row.
+    // Doubling: the sums with a column's pivot are the sums without it, plus that pivot.
+    for (unsigned half = 0; half < 2; ++half) {
+      Row256* sums = table + 16 * half;
+      sums[0] = Row256{};
+      for (unsigned column = 0; column < 4; ++column) {
+        const int pivotRow = rowOfColumn[4 * half + column];
+        const Row256 pivot = pivotRow >= 0 ? rows[pivotRow] : Row256{};
+        const unsigned step = 1u << column;
+        for (unsigned bits = 0; bits < step; ++bits) {
+          for (unsigned w = 0; w < 4; ++w) sums[bits + step].words[w] = sums[bits].words[w] ^ pivot.words[w];
         }
       }
     }
     rank += found;
-    for (unsigned row = rank; row < kSize; ++row) xorInto(rows[row], table[slice(rows[row])]);
+    for (unsigned row = rank; row < kSize; ++row) {
+      const unsigned bits = slice(rows[row]);
+      const Row256& low = table[bits & 15];
+      const Row256& high = table[16 + (bits >> 4)];
+      for (unsigned w = 0; w < 4; ++w) rows[row].words[w] ^= low.words[w] ^ high.words[w];
+    }
   }
   return rank;
 }

@@ -41,6 +41,8 @@ class BirthdaySpacingsTest : public BatteryTest {
   std::unique_ptr<BatteryTest> emptyCopy() const override {
     return std::make_unique<BirthdaySpacingsTest>();
   }
+  // Adds in the counts of a part's whole units; values of a unit the part left unfinished
+  // are not carried over, so a part ends at a multiple of the unit unless the run ends there.
   void merge(const BatteryTest& part) override;
 
   std::uint64_t samples() const { return samples_; }

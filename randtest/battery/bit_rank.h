@@ -35,6 +35,8 @@ class BitRankTest : public BatteryTest {
   std::unique_ptr<BatteryTest> emptyCopy() const override {
     return std::make_unique<BitRankTest>();
   }
+  // Adds in the counts of a part's whole units; values of a unit the part left unfinished
+  // are not carried over, so a part ends at a multiple of the unit unless the run ends there.
   void merge(const BatteryTest& part) override;
 
   const std::array<std::uint64_t, 3>& classCounts(unsigned bit) const { return classes_[bit]; }

@@ -11,6 +11,23 @@ namespace {
 // Before the first values every half reads as last seen just beyond the longest distance.
 constexpr std::uint32_t kNeverSeen = 0u - RepeatGapsTest::kLongest - 1;
 
+using ClassSets = std::array<std::array<std::uint64_t, RepeatGapsTest::kClasses>, 4>;
+
+// The distance of each value's half back to its last place, counted into its class. Every
+// figure of the loop is local, so that no store to the counts makes the compiler read the
+// others again, and the class is clamped without a branch.
+void countStretch(std::span<const std::uint32_t> values, std::uint32_t position,
+                  std::uint32_t* last, unsigned shift, ClassSets& classes) {
+  std::size_t set = 0;
+  for (std::uint32_t value : values) {
+    const std::uint32_t half = (value >> shift) & 0xFFFF;
+    const std::uint32_t distance = position - last[half];
+    last[half] = position++;
+    const std::uint32_t beyond = std::min(distance - 1, RepeatGapsTest::kLongest);
+    ++classes[set++ & 3][beyond / RepeatGapsTest::kClassWidth];
+  }
+}
+
 }  // namespace
 
 RepeatGapsTest::RepeatGapsTest(unsigned shift) : shift_(shift), lastSeen_(65536, kNeverSeen) {}
@@ -33,13 +50,7 @@ void RepeatGapsTest::add(std::span<const std::uint32_t> values) {
     if (warming) {
       for (std::uint32_t value : values.first(stretch)) last[(value >> shift_) & 0xFFFF] = position++;
     } else {
-      std::size_t i = 0;
-      for (std::uint32_t value : values.first(stretch)) {
-        const std::uint32_t half = (value >> shift_) & 0xFFFF;
-        const std::uint32_t distance = position - last[half];
-        last[half] = position++;
-        ++classes_[i++ & 3][std::min<std::uint32_t>((distance - 1) / kClassWidth, kClasses - 1)];
-      }
+      countStretch(values.first(stretch), position, last, shift_, classes_);
     }
     values = values.subspan(stretch);
     count_ += stretch;

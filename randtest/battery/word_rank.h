@@ -26,6 +26,8 @@ class WordRankTest : public BatteryTest {
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 2; }
   std::uint64_t unitValues() const override { return unitValuesOf(size_); }
+  // Adds in the counts of a part's whole units; values of a unit the part left unfinished
+  // are not carried over, so a part ends at a multiple of the unit unless the run ends there.
   void merge(const BatteryTest& part) override;
 
   const std::array<std::uint64_t, 3>& classCounts() const { return classes_; }
