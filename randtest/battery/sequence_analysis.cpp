@@ -95,6 +95,14 @@ std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice() {
   const Slice slice{part, begin, std::min({begin + sliceValues_[part], published_, blockEnd})};
   taken_[part] = slice.end;
   counting_[part].push_back(begin);
+  // A thread that takes a slice wakes one more while slices are left, so that as many threads
+  // count as there are slices to take, without waking all of them at every slice.
+  for (std::size_t other = 0; other < tally_.parts(); ++other) {
+    if ((split(other) || counting_[other].empty()) && taken_[other] < published_) {
+      slicesChanged_.notify_one();
+      break;
+    }
+  }
   return slice;
 }
 
@@ -108,8 +116,8 @@ void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slic
   lock.lock();
   std::vector<std::uint64_t>& counting = counting_[slice.part];
   counting.erase(std::find(counting.begin(), counting.end(), slice.begin));
-  // The part is free for its next slice; the run's thread may be waiting for this one.
-  slicesChanged_.notify_one();
+  // The run's thread may be waiting for this slice. The part is free for its next slice, which
+  // this thread takes itself unless another is further behind (then see takeSlice).
   sliceDone_.notify_one();
 }
 
