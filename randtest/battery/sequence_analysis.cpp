@@ -117,8 +117,10 @@ void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slic
   std::vector<std::uint64_t>& counting = counting_[slice.part];
   counting.erase(std::find(counting.begin(), counting.end(), slice.begin));
   // The run's thread may be waiting for this slice. The part is free for its next slice, which
-  // this thread takes itself unless another is further behind (then see takeSlice).
+  // a worker takes itself unless another is further behind (then see takeSlice); the run's
+  // thread may go back to its values instead, and leaves the part to a worker.
   sliceDone_.notify_one();
+  if (thread == 0) slicesChanged_.notify_one();
 }
 
 // Until `done`, the run's thread counts what may be counted rather than wait.
