@@ -84,17 +84,17 @@ void Tester::countInput(std::size_t count) {
 StepError Tester::stepGenerator(int index, const SideInputs& side) {
   TesterState& s = state_;
   StepResult result;
-  switch (index) {
-    case kGeneratorMain:
+  switch (generatorStepOf(index)) {
+    case GeneratorStep::Main:
       result = stepGeneratorMain(s.currentValue, random_);
       break;
-    case kGenerator1:
+    case GeneratorStep::One:
       result = stepGenerator1(s.currentValue, side.sideWordA);
       break;
-    case kGenerator3:
+    case GeneratorStep::Three:
       result = stepGenerator3(s.currentValue, s.carriedWord, side);
       break;
-    default:
+    case GeneratorStep::Two:
       result = stepGenerator2(s.currentValue, s.carriedWord, side);
       break;
   }
@@ -115,7 +115,10 @@ Figures Tester::makeFigures(char decimalSeparator) const {
 
 void Tester::startRun(int index) {
   TesterState& s = state_;
-  if (index == kGenerator1 || index == kGenerator3) s.currentValue += host_.tickCount();
+  const GeneratorStep step = generatorStepOf(index);
+  if (step == GeneratorStep::One || step == GeneratorStep::Three) {
+    s.currentValue += host_.tickCount();
+  }
   s.carriedWord = choices_.carriedStart;
 }
 
@@ -140,8 +143,8 @@ StepError Tester::runGenerator(int index, RunPump& pump) {
 StepError Tester::runCyclesInto(int index, std::span<std::uint32_t> values, std::size_t& stored) {
   // Nothing else counts while the cycles run, so the values stored are the values counted.
   const std::uint64_t before = state_.valueCount;
-  const StepError error = runCycles<CycleOutput::Store>(
-      index, static_cast<unsigned>(values.size()), values.data());
+  const StepError error =
+      runCycles<CycleOutput::Store>(index, static_cast<unsigned>(values.size()), values.data());
   stored = static_cast<std::size_t>(state_.valueCount - before);
   return error;
 }
@@ -152,25 +155,27 @@ StepError Tester::runCyclesCounted(int index, unsigned cycles) {
 
 template <Tester::CycleOutput Output>
 StepError Tester::runCycles(int index, unsigned cycles, std::uint32_t* values) {
-  switch (index) {
-    case kGeneratorMain:
-      return runCycles<kGeneratorMain, Output>(cycles, values);
-    case kGenerator1:
-      return runCycles<kGenerator1, Output>(cycles, values);
-    case kGenerator3:
-      return runCycles<kGenerator3, Output>(cycles, values);
-    default:
-      return runCycles<kGenerator2, Output>(cycles, values);
+  switch (generatorStepOf(index)) {
+    case GeneratorStep::Main:
+      return runCycles<GeneratorStep::Main, Output>(cycles, values);
+    case GeneratorStep::One:
+      return runCycles<GeneratorStep::One, Output>(cycles, values);
+    case GeneratorStep::Three:
+      return runCycles<GeneratorStep::Three, Output>(cycles, values);
+    case GeneratorStep::Two:
+      break;
   }
+  return runCycles<GeneratorStep::Two, Output>(cycles, values);
 }
 
 // Steps and counts `cycles` values with the words of the state held in locals, and stops early
 // only when a Generator 1 step fails. The bits of each block of values are counted together
 // once the block is written.
-template <int Index, Tester::CycleOutput Output>
+template <GeneratorStep Step, Tester::CycleOutput Output>
 StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
-  // As many as the tests of successive values always have room for.
-  constexpr unsigned kCycleBlock = SequenceAnalysis::kMinRoom;
+  // The values whose bits are counted together, at most what the tests of successive values
+  // have room for.
+  constexpr unsigned kCycleBlock = 4096;
   TesterState& s = state_;
   common::RandomSource random = random_;
   std::uint32_t current = s.currentValue;
@@ -183,22 +188,26 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   StepError error = StepError::None;
 
   while (counted < cycles && error == StepError::None) {
-    const unsigned blockEnd = counted + std::min(cycles - counted, kCycleBlock);
+    const std::size_t room =
+        Output == CycleOutput::Store ? std::size_t{kCycleBlock} : sequence_.roomSize();
+    const unsigned blockEnd =
+        counted +
+        static_cast<unsigned>(std::min<std::size_t>({cycles - counted, kCycleBlock, room}));
     // Each value goes to `values` when storing, else to the tests of successive values.
     const unsigned blockStart = counted;
     std::uint32_t* out = Output == CycleOutput::Store ? values + blockStart : sequence_.room();
     for (; counted < blockEnd; ++counted) {
       const SideInputs side{cycleCount, lastWord, choices_.sideFlags};
       StepResult step;
-      if constexpr (Index == kGeneratorMain) {
+      if constexpr (Step == GeneratorStep::Main) {
         step = stepGeneratorMain(current, random);
-      } else if constexpr (Index == kGenerator1) {
+      } else if constexpr (Step == GeneratorStep::One) {
         step = stepGenerator1(current, side.sideWordA);
         if (step.error != StepError::None) {
           error = step.error;
           break;
         }
-      } else if constexpr (Index == kGenerator3) {
+      } else if constexpr (Step == GeneratorStep::Three) {
         step = stepGenerator3(current, carried, side);
       } else {
         step = stepGenerator2(current, carried, side);
@@ -208,12 +217,10 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
       lastWord = step.word;
       repeats += current == comparisonWord ? 1u : 0u;
       out[counted - blockStart] = current;
-      if constexpr (Output == CycleOutput::Plot) {
-        const ScatterPoint point = scatterPointOf(current);
-        host_.plotPoint(point);
-        lastWord = point.colourWord();
-      }
+      // The colour of the point the value will be plotted as.
+      if constexpr (Output == CycleOutput::Plot) lastWord = scatterPointOf(current).colourWord();
     }
+    if constexpr (Output == CycleOutput::Plot) host_.plotValues({out, counted - blockStart});
     countBits({out, counted - blockStart}, s.bitCounts);
     if constexpr (Output != CycleOutput::Store) sequence_.commit(counted - blockStart);
   }

@@ -11,6 +11,7 @@
 
 #include "figures.h"
 #include "generator_steps.h"
+#include "generator_table.h"
 #include "random_below.h"
 #include "sequence_analysis.h"
 #include "tester_state.h"
@@ -33,6 +34,10 @@ class TesterHost {
   virtual TimeOfDay utcTimeOfDay() = 0;
   // Sets one point of the scatter picture; never repaints by itself.
   virtual void plotPoint(const ScatterPoint& point) = 0;
+  // Sets the points of `values` in their order, as plotPoint of each value's point would.
+  virtual void plotValues(std::span<const std::uint32_t> values) {
+    for (std::uint32_t value : values) plotPoint(scatterPointOf(value));
+  }
 };
 
 // The event handling of a run. The handlers it runs may call any operation of the tester but
@@ -57,8 +62,6 @@ struct SideInputChoices {
   // word, so a start of 0 would take it out of the step for good.
   std::uint32_t carriedStart = 0x00C41234;
 };
-
-enum GeneratorIndex { kGeneratorMain = 0, kGenerator1, kGenerator2, kGenerator3, kGenerator4 };
 
 class Tester {
  public:
@@ -89,8 +92,8 @@ class Tester {
     sequence_.clear();
   }
   // Counts values that come from outside the generators (a file, a pipe), as a run counts its
-  // own: `count` values written at `inputRoom()`, which has room for at least
-  // SequenceAnalysis::kMinRoom. The last of them becomes the current value.
+  // own: `count` values written at `inputRoom()`, which has room for `inputRoomSize()` (at
+  // least one). The last of them becomes the current value.
   std::uint32_t* inputRoom() { return sequence_.room(); }
   std::size_t inputRoomSize() const { return sequence_.roomSize(); }
   void countInput(std::size_t count);
@@ -117,7 +120,7 @@ class Tester {
  private:
   // What a cycle does with its value besides counting it.
   enum class CycleOutput { None, Plot, Store };
-  template <int Index, CycleOutput Output>
+  template <GeneratorStep Step, CycleOutput Output>
   StepError runCycles(unsigned cycles, std::uint32_t* values);
   template <CycleOutput Output>
   StepError runCycles(int index, unsigned cycles, std::uint32_t* values);

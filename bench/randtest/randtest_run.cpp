@@ -1,12 +1,14 @@
 // Counted values per second of "Generator Main" and "Generator 3" runs: through the real window
-// (offscreen, both timers running, the bar chart and the verdict line on), through the run loop
-// without a window, as a plain loop of single steps and counts, as the stream of values for test
-// batteries (written into a sink that drops them) and as the run of `randtest --run`; the
-// values per second of the tests of successive values alone (one thread); the bytes per second
-// of `randtest --run -` reading a pipe; and the time the verdict of a display tick takes.
+// (offscreen, both timers running, the bar chart and the verdict line on, with the scatter
+// picture off and on), through the run loop without a window, as a plain loop of single steps
+// and counts, as the stream of values for test batteries (written into a sink that drops them)
+// and as the run of `randtest --run`; the values per second of the battery's tests alone (on one
+// thread, and spread over threads as a run spreads them); the bytes per second of `randtest
+// --run -` reading a pipe; and the time the verdict of a display tick takes.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "counted_run.h"
 #include "fake_tester_host.h"
 #include "tester_window.h"
+#include "sequence_analysis.h"
 #include "value_stream.h"
 #include "word_input.h"
 
@@ -59,14 +62,16 @@ void timeIteration(benchmark::State& state, Totals& totals, Work work) {
   totals.cpuSeconds += cpuSeconds;
 }
 
-// A run started from the start button and stopped from a timer handled inside the run.
-void WindowRun(benchmark::State& state) {
+// A run started from the start button and stopped from a timer handled inside the run; with
+// the scatter picture on when `plotting`.
+void windowRun(benchmark::State& state, bool plotting) {
   static randtest::TForm1* form = [] {
     auto* created = new randtest::TForm1;
     created->show();
     return created;
   }();
   form->ComboBox1->setCurrentIndex(static_cast<int>(state.range(0)));
+  if (form->CheckBox1->isChecked() != plotting) form->CheckBox1->click();
   Totals totals;
   for (auto _ : state) {
     form->Button3Click();
@@ -77,6 +82,13 @@ void WindowRun(benchmark::State& state) {
     });
   }
   reportRate(state, totals);
+}
+
+void WindowRun(benchmark::State& state) {
+  windowRun(state, false);
+}
+void WindowRunPlotting(benchmark::State& state) {
+  windowRun(state, true);
 }
 
 // The run loop of the tester with a pump that handles nothing and ends the run after a fixed
@@ -194,6 +206,34 @@ void SequenceTests(benchmark::State& state) {
   reportRate(state, totals);
 }
 
+// The whole battery spread over threads as a run spreads it: the run's thread writes blocks of
+// values into the analysis and reads the counters at the end. The argument is the number of
+// workers; 0 for as many as the run takes (one fewer than the cores).
+void SequenceTestsOnThreads(benchmark::State& state) {
+  std::vector<std::uint32_t> values(std::size_t{1} << 20);
+  std::uint64_t x = 88172645463325252ull;
+  for (std::uint32_t& value : values) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    value = static_cast<std::uint32_t>(x >> 32);
+  }
+  const auto workers = static_cast<unsigned>(state.range(0));
+  randtest::SequenceAnalysis analysis(workers == 0 ? randtest::SequenceAnalysis::defaultWorkers()
+                                                   : workers);
+  constexpr int kBlocks = 256;
+  Totals totals;
+  for (auto _ : state) {
+    analysis.clear();
+    timeIteration(state, totals, [&] {
+      for (int block = 0; block < kBlocks; ++block) analysis.add(values);
+      benchmark::DoNotOptimize(&analysis.settled());
+      return static_cast<double>(kBlocks) * static_cast<double>(values.size());
+    });
+  }
+  reportRate(state, totals);
+}
+
 // `randtest --run -` reading a pipe that another thread fills as fast as it can.
 void InputPipe(benchmark::State& state) {
   std::vector<std::uint32_t> block(std::size_t{1} << 16);
@@ -255,11 +295,20 @@ void generatorArguments(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(WindowRun)->Apply(generatorArguments);
+BENCHMARK(WindowRunPlotting)->Apply(generatorArguments);
 BENCHMARK(BareRunLoop)->Apply(generatorArguments);
 BENCHMARK(StepAndCount)->Apply(generatorArguments);
 BENCHMARK(Stream)->Apply(generatorArguments);
 BENCHMARK(CountedRun)->Apply(generatorArguments);
 BENCHMARK(SequenceTests)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SequenceTestsOnThreads)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InputPipe)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(TickVerdict)->Unit(benchmark::kMicrosecond);
 

@@ -98,6 +98,32 @@ TEST(RandtestCommandLine, HelpAndVersionAreTextsToShow) {
   EXPECT_EQ(readCommandLine({"randtest", "--version"}).text, "randtest 9.9\n");
 }
 
+// Every line a run prints is named in --help by its key (the help had named keys that no run
+// printed).
+TEST(RandtestCommandLine, EveryKeyARunPrintsIsDocumentedInTheHelp) {
+  QCoreApplication::setApplicationName(QStringLiteral("randtest"));
+  std::string help = readCommandLine({"randtest", "--help"}).text;
+  // The help's wrapped lines read as one text.
+  std::string flowing;
+  for (char c : help) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!flowing.empty() && flowing.back() != ' ')) flowing += blank ? ' ' : c;
+  }
+  const TesterState state;
+  const SequenceTally tally;
+  const RandomnessReport report = judgeRandomness(state, tally);
+  const std::string printed = formatRunReport(state, report, report.verdict);
+  std::size_t keys = 0;
+  for (std::size_t line = 0; line < printed.size(); line = printed.find('\n', line) + 1) {
+    const std::string key = printed.substr(line, printed.find(':', line) - line);
+    SCOPED_TRACE(key);
+    const std::size_t at = flowing.find(' ' + key + ' ');
+    EXPECT_TRUE(at != std::string::npos || flowing.find(' ' + key + ',') != std::string::npos);
+    ++keys;
+  }
+  EXPECT_EQ(keys, 9 + report.sequence.size());  // count, tallies, ..., p-zeros, the tests, verdict
+}
+
 // What `--run NAME --seed HEX --count N` prints, worked out in the process.
 std::string seededRunReport(int generator, std::uint32_t seed) {
   WindowlessTester windowless(seed);

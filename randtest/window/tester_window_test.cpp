@@ -1,4 +1,5 @@
 #include "tester_window.h"
+#include "fake_tester_host.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
@@ -290,6 +291,37 @@ TEST_F(RandtestWindow, ScatterPointsAndTheirSwitch) {
   EXPECT_EQ(form.Image2->picture().pixel(0x34, 0x12), qRgb(255, 255, 255));
   form.Timer1Timer();
   EXPECT_TRUE(form.Timer2->isActive());
+}
+
+// A run hands the window its values in blocks; the picture is what plotting each value's point
+// in turn makes of it, later points over earlier ones.
+TEST_F(RandtestWindow, ARunPlotsEveryValueAsItsOwnPoint) {
+  class StopAfter : public RunPump {
+   public:
+    explicit StopAfter(TesterState& stopped) : stopped_(stopped) {}
+    void pump() override { stopped_.running = ++pumps_ < 3; }
+    unsigned cyclesPerPump() const override { return 70000; }  // far more than fit in the picture
+
+   private:
+    TesterState& stopped_;
+    int pumps_ = 0;
+  };
+  FakeTesterHost host;
+  Tester alone(host, SideInputChoices{});
+  for (Tester* tester : {&alone, &form.tester()}) {
+    tester->initTesterWithSeed(7);
+    tester->state().plotEnabled = true;
+    tester->state().running = true;
+    StopAfter pump(tester->state());
+    tester->runGenerator(kGeneratorMain, pump);
+  }
+  QImage expected(256, 256, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  for (const ScatterPoint& point : host.plotted) {
+    expected.setPixel(point.x, point.y, qRgb(point.red, point.green, point.blue));
+  }
+  EXPECT_EQ(form.tester().state().currentValue, alone.state().currentValue);
+  EXPECT_TRUE(form.Image2->picture() == expected);
 }
 
 TEST_F(RandtestWindow, SetAppliesTheInitialValueOrShowsTheErrorBox) {

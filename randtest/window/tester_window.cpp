@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "bar_chart.h"
+#include "test_list.h"
 #include "button_pictures.h"
 #include "byte_input_guard.h"
 #include "clock.h"
@@ -149,8 +150,11 @@ const QColor& colourOf(Verdict verdict) {
 std::string shortPValue(const std::optional<TailProbability>& tail) {
   if (!tail) return "-";
   char text[24];
+  // At most seven characters, for the narrow column: far tails with one digit.
   if (tail->complement > 0 && tail->complement < 0.001) {
-    std::snprintf(text, sizeof text, "1-%.1e", tail->complement);
+    std::snprintf(text, sizeof text, "1-%.0e", tail->complement);
+  } else if (tail->p > 0 && tail->p < 0.001) {
+    std::snprintf(text, sizeof text, "%.0e", tail->p);
   } else {
     std::snprintf(text, sizeof text, "%.2g", tail->p);
   }
@@ -179,6 +183,23 @@ class TForm1::Host : public TesterHost {
     QImage& picture = form_.Image2->picture();
     reinterpret_cast<QRgb*>(picture.scanLine(point.y))[point.x] =
         qRgb(point.red, point.green, point.blue);
+  }
+  // A value's point is at x = bits 16-23 and y = bits 24-31, so in a picture of 256 pixels to a
+  // line its place is the value's upper half; its colour comes from the lower half.
+  void plotValues(std::span<const std::uint32_t> values) override {
+    QImage& picture = form_.Image2->picture();
+    if (picture.bytesPerLine() != 256 * 4 || picture.height() != 256) {
+      TesterHost::plotValues(values);
+      return;
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(picture.bits());
+    for (std::uint32_t value : values) {
+      // scatterPointOf's colour: red, green and blue from 5, 5 and 6 bits of the lower half.
+      const std::uint32_t red = (value & 31u) << 3;
+      const std::uint32_t green = ((value >> 5) & 31u) << 3;
+      const std::uint32_t blue = ((value >> 10) & 63u) << 2;
+      pixels[value >> 16] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    }
   }
 
  private:
@@ -328,20 +349,25 @@ void TForm1::buildFirstPage() {
   // Its text is what a screen reader reads; the description says what the text is.
   verdictLabel->setAccessibleDescription(QStringLiteral("Verdict"));
 
-  testsTable = new QTableWidget(7, 3, panel2);
+  // A row for the bits, one for the zeros and one for each test of the battery's list.
+  testsTable = new QTableWidget(static_cast<int>(2 + batteryTests().size()), 3, panel2);
   testsTable->setGeometry(404, 80, 108, 170);
   testsTable->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p"), QString()});
   testsTable->verticalHeader()->hide();
   testsTable->horizontalHeader()->setMinimumSectionSize(10);
   testsTable->horizontalHeader()->setFixedHeight(16);
+  // Rows as high as their small font needs; the rows the table cannot show scroll, and the
+  // columns leave room for the scroll bar.
   testsTable->verticalHeader()->setMinimumSectionSize(10);
-  testsTable->verticalHeader()->setDefaultSectionSize(21);
-  testsTable->setColumnWidth(0, 47);
-  testsTable->setColumnWidth(1, 47);
-  testsTable->setColumnWidth(2, 10);
+  testsTable->verticalHeader()->setDefaultSectionSize(14);
+  testsTable->setColumnWidth(0, 53);
+  testsTable->setColumnWidth(1, 35);
+  testsTable->setColumnWidth(2, 5);
   testsTable->setTextElideMode(Qt::ElideNone);
+  testsTable->setWordWrap(false);
   testsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  testsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  testsTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   testsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   testsTable->setSelectionMode(QAbstractItemView::NoSelection);
   testsTable->setFocusPolicy(Qt::NoFocus);
@@ -350,6 +376,10 @@ void TForm1::buildFirstPage() {
   tableFont.setPixelSize(9);
   testsTable->setFont(tableFont);
   testsTable->horizontalHeader()->setFont(tableFont);
+  QStringList rowNames = {QStringLiteral("Bits"), QStringLiteral("Zeros")};
+  for (const TestEntry& test : batteryTests()) rowNames << QString::fromLatin1(test.name);
+  // The hidden row header names each row for a screen reader.
+  testsTable->setVerticalHeaderLabels(rowNames);
   for (int row = 0; row < testsTable->rowCount(); ++row) {
     for (int column = 0; column < testsTable->columnCount(); ++column) {
       testsTable->setItem(row, column, new QTableWidgetItem);
@@ -382,9 +412,9 @@ void TForm1::buildFirstPage() {
 
   ComboBox1 = new QComboBox(panel2);
   ComboBox1->setGeometry(404, 12, 103, 21);
-  ComboBox1->addItems({QStringLiteral("Generator Main"), QStringLiteral("Generator 1"),
-                       QStringLiteral("Generator 2"), QStringLiteral("Generator 3"),
-                       QStringLiteral("Generator 4")});
+  for (const GeneratorEntry& generator : kGenerators) {
+    ComboBox1->addItem(QString::fromLatin1(generator.listName));
+  }
   ComboBox1->setCurrentIndex(kGenerator3);
   ComboBox1->setItemDelegate(new ThirteenPixelRows(ComboBox1));
   setBackground(ComboBox1, kSkyBlue);
@@ -621,7 +651,9 @@ void TForm1::showTestsTable(const RandomnessReport& report) {
   for (const SequencePValue& test : report.sequence) {
     rows.push_back({test.key, test.name, shortPValue(test.tail), test.verdict});
   }
+  int worstRow = 0;
   for (int row = 0; row < testsTable->rowCount() && row < static_cast<int>(rows.size()); ++row) {
+    if (rows[row].state > rows[worstRow].state) worstRow = row;
     setTextIfDiffers(testsTable->item(row, 0), rows[row].name);
     testsTable->item(row, 0)->setToolTip(QString::fromLatin1(rows[row].key.c_str()));
     setTextIfDiffers(testsTable->item(row, 1), rows[row].p);
@@ -633,6 +665,12 @@ void TForm1::showTestsTable(const RandomnessReport& report) {
       state->setData(Qt::AccessibleTextRole, state->toolTip());
     }
   }
+  // A test that makes the verdict weak or failed is scrolled into view once, when it becomes
+  // the worst; the user may scroll away from it.
+  if (worstRow != worstRowShown_ && rows[worstRow].state >= Verdict::Weak) {
+    testsTable->scrollToItem(testsTable->item(worstRow, 0));
+  }
+  worstRowShown_ = rows[worstRow].state >= Verdict::Weak ? worstRow : -1;
 }
 
 // The window's frame, title bar included, stands in the middle of the screen. Before the window

@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <variant>
 
+#include "generator_table.h"
 #include "initial_value.h"
 #include "platform/desktop/command_line.h"
 #include "standard_output_run.h"
 #include "standard_output_stream.h"
+#include "test_list.h"
 
 namespace randtest {
 namespace {
 
-constexpr std::array<const char*, 5> kStreamNames = {"main", "1", "2", "3", "4"};
-
 std::optional<int> generatorNamed(const QString& name) {
-  for (int index = 0; index < static_cast<int>(kStreamNames.size()); ++index) {
-    if (name == QLatin1String(kStreamNames[index])) return index;
+  for (int index = 0; index < static_cast<int>(kGenerators.size()); ++index) {
+    if (name == QLatin1String(kGenerators[index].key)) return index;
   }
   return std::nullopt;
 }
@@ -42,6 +42,33 @@ std::string printable(std::string text) {
   return text;
 }
 
+// The help of --run names every line it prints, the tests of successive values from the
+// battery's list.
+QString runHelp() {
+  std::string tests;
+  for (const TestEntry& entry : batteryTests()) {
+    const auto degrees = static_cast<long long>(entry.make()->degreesOfFreedom());
+    tests += " p-" + std::string(entry.key) + " (" + entry.description + "; " +
+             std::to_string(degrees) + " degrees of freedom, from " +
+             std::to_string(entry.minValues) + " values on),";
+  }
+  return QString::fromStdString(
+      "Run generator NAME (" + generatorKeyList() +
+      ") as the window runs it, without a window, until N values are counted (--count) or, without "
+      "--count, until interrupted (Ctrl+C or SIGTERM; "
+      "an interrupt also ends a counted run early). NAME may also be a file of raw 32-bit "
+      "little-endian words, or - for standard input: the run then counts its words until it "
+      "ends. Then print one 'key: value' line each: count, tallies (the 32 bit tallies, bit 0 "
+      "first), zeros, min, average, max, p-bits (chi-square of the bit balance, from 1000 "
+      "values on), p-zeros (Poisson, two-sided, from 42949672960 values on; n/a before), then "
+      "the tests of successive values, each n/a until it has enough values:" +
+      tests +
+      " and verdict (passed, weak or failed: the smallest p-value, of either tail, corrected "
+      "for the number of p-values, below 0.005 is weak, below 0.000001 fails). Exit code 0 "
+      "for passed or weak, 1 for failed, a failed step or an unreadable input, 2 when fewer "
+      "than 1000 values were counted (verdict n/a).");
+}
+
 }  // namespace
 
 CommandLine readCommandLine(const QStringList& arguments) {
@@ -52,26 +79,11 @@ CommandLine readCommandLine(const QStringList& arguments) {
       "and prints its figures and whether they look random."));
   const QCommandLineOption streamOption(
       QStringLiteral("stream"),
-      QStringLiteral("Write the values of generator NAME (main, 1, 2, 3 or 4) to standard "
-                     "output until the reader closes the pipe, without a window."),
+      QString::fromStdString("Write the values of generator NAME (" + generatorKeyList() +
+                             ") to standard output until the reader closes the pipe, without a "
+                             "window."),
       QStringLiteral("NAME"));
-  const QCommandLineOption runOption(
-      QStringLiteral("run"),
-      QStringLiteral(
-          "Run generator NAME (main, 1, 2, 3 or 4) as the window runs it, without a window, "
-          "until N values are counted (--count) or, without --count, until interrupted (Ctrl+C "
-          "or SIGTERM; an interrupt also ends a counted run early). NAME may also be a file of "
-          "raw 32-bit little-endian words, or - for standard input: the run then counts its "
-          "words until it ends. Then print one 'key: value' line each: count, tallies (the 32 "
-          "bit tallies, bit 0 first), zeros, min, average, max, p-bits (chi-square of the bit "
-          "balance, from 1000 values on), p-zeros (Poisson, two-sided, from 42949672960 values "
-          "on; n/a before), p-transitions, p-triples-high, p-triples-low, p-ones, "
-          "p-orders (the tests of successive values, each n/a until it has enough values) and "
-          "verdict (passed, weak or failed: the smallest p-value, of either tail, corrected "
-          "for the number of p-values, below 0.005 is weak, below 0.000001 fails). Exit code 0 "
-          "for passed or weak, 1 for failed, a failed step or an unreadable input, 2 when "
-          "fewer than 1000 values were counted (verdict n/a)."),
-      QStringLiteral("NAME"));
+  const QCommandLineOption runOption(QStringLiteral("run"), runHelp(), QStringLiteral("NAME"));
   const QCommandLineOption seedOption(
       QStringLiteral("seed"),
       QStringLiteral("Seed the draw of the stream or the run from HEX (up to 8 hexadecimal "
@@ -133,7 +145,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
     }
   } else {
     commandLine.error =
-        optionName.toStdString() + " takes the name of a generator: main, 1, 2, 3 or 4";
+        optionName.toStdString() + " takes the name of a generator: " + generatorKeyList();
     return commandLine;
   }
   if (parser.isSet(seedOption)) {

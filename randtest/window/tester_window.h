@@ -108,6 +108,8 @@ class TForm1 : public QWidget {
   void applyTypedInitial();
   void swapStartStop(QToolButton* shown, QToolButton* next);
   void showTestsTable(const struct RandomnessReport& report);
+  // The row of the worst test last scrolled into view, or -1.
+  int worstRowShown_ = -1;
   // Enables what applies to the chosen entry of the generator list: the input has no
   // initial value and cannot be stepped by hand.
   void enableSourceControls();

@@ -8,6 +8,8 @@
 
 #include "randomness_verdict.h"
 #include "sequence_analysis.h"
+#include "order_counting.h"
+#include "word_serial_test.h"
 
 namespace randtest {
 namespace {
@@ -107,7 +109,7 @@ void addInGrowingBlocks(SequenceTally& tally, std::span<const std::uint32_t> val
 }
 
 TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputation) {
-  // The five statistics of 2^18 values, worked out by a separate program straight from the
+  // The statistics of the first five tests of 2^18 values, worked out by a separate program straight from the
   // values (words read cyclically, the orders in blocks of five from the first value). The
   // values go in by blocks of uneven sizes, so words and blocks of five run across the calls.
   const std::vector<std::uint32_t> values = fixedValues(262144, 7);
@@ -116,8 +118,9 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
   const double expected[] = {41.518011161846779, 3783.732421875, 3816.126953125,
                              2496.4613884950427, 124.87708857862211};
   const double degrees[] = {32, 3840, 3840, 2500, 119};
+  // The first five of the list; the battery's later tests have tests of their own.
   const auto statistics = tally.statistics();
-  for (std::size_t test = 0; test < statistics.size(); ++test) {
+  for (std::size_t test = 0; test < std::size(expected); ++test) {
     SCOPED_TRACE(statistics[test].key);
     ASSERT_TRUE(statistics[test].statistic.has_value());
     EXPECT_LT(relativeError(*statistics[test].statistic, expected[test]), 1e-9);
@@ -126,39 +129,43 @@ TEST(RandtestSequenceTests, StatisticsOfAFixedSequenceMatchAnIndependentComputat
 
   // One value short of its minimum, each test waits; clearing starts afresh.
   tally.clear();
-  tally.add(std::span(values).first(SequenceTally::kOnesMinValues - 1));
+  tally.add(std::span(values).first(OnesTest::kMinValues - 1));
   EXPECT_TRUE(tally.statistics()[0].statistic.has_value());
   EXPECT_FALSE(tally.statistics()[3].statistic.has_value());
 }
 
-// The analysis shares the parts of the tests between the writer's thread and its worker, down to
-// slices of a part: written in uneven parts across many hand-overs, it gives exactly what one
-// tally gives.
-TEST(RandtestSequenceTests, TheAnalysisOnTwoThreadsGivesWhatOneTallyGives) {
-  const std::vector<std::uint32_t> values = fixedValues(std::size_t{1} << 20, 7);
+// The analysis shares the parts of the tests between the writer's thread and its workers, down
+// to slices of a part, the tests that count in units in slices counted at once: written in uneven
+// parts across many hand-overs and read between them, it gives exactly what one tally gives.
+TEST(RandtestSequenceTests, TheAnalysisOnManyThreadsGivesWhatOneTallyGives) {
+  const std::vector<std::uint32_t> values = fixedValues(std::size_t{3} << 20, 7);
   SequenceTally alone;
   alone.add(values);
-  SequenceAnalysis analysis;
-  std::size_t size = 1;
-  for (std::size_t done = 0; done < values.size(); size = size * 7 % 5003 + 1) {
-    const std::size_t part = std::min({size, values.size() - done, analysis.roomSize()});
-    std::copy_n(values.data() + done, part, analysis.room());
-    analysis.commit(part);
-    done += part;
-  }
   const auto expected = alone.statistics();
-  const auto split = analysis.settled().statistics();
-  for (std::size_t test = 0; test < expected.size(); ++test) {
-    SCOPED_TRACE(expected[test].key);
-    ASSERT_TRUE(split[test].statistic.has_value());
-    EXPECT_EQ(*split[test].statistic, *expected[test].statistic);
+  for (unsigned workers : {1u, 3u, SequenceAnalysis::defaultWorkers()}) {
+    SCOPED_TRACE(workers);
+    SequenceAnalysis analysis(workers);
+    std::size_t size = 1;
+    for (std::size_t done = 0; done < values.size(); size = size * 7 % 50003 + 1) {
+      const std::size_t part = std::min({size, values.size() - done, analysis.roomSize()});
+      std::copy_n(values.data() + done, part, analysis.room());
+      analysis.commit(part);
+      done += part;
+      if (size % 5 == 0) analysis.settled();  // a display tick mid-block
+    }
+    const auto split = analysis.settled().statistics();
+    for (std::size_t test = 0; test < expected.size(); ++test) {
+      SCOPED_TRACE(expected[test].key);
+      ASSERT_TRUE(split[test].statistic.has_value());
+      EXPECT_EQ(*split[test].statistic, *expected[test].statistic);
+    }
   }
 }
 
 TEST(RandtestSequenceTests, OneWordOverAndOverFillsItsCellPastAnyNarrowCounter) {
   // Every triple and every word of classes falls into one cell, far more often than a counter
   // kept between settlings could hold; the statistics are those of the counts made here.
-  const std::vector<std::uint32_t> values(SequenceTally::kOnesMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
+  const std::vector<std::uint32_t> values(OnesTest::kMinValues + 7, 0x9000'00F6u);  // class of 0xF6: 6 ones
   SequenceTally tally;
   addInGrowingBlocks(tally, values, 5, 7);
   const std::vector<double> nibbles(16, 1.0 / 16);

@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "access_checks.h"
+#include "test_list.h"
 #include "tester_window.h"
 
 namespace randtest {
@@ -45,6 +47,23 @@ TEST_F(RandtestAccess, EveryControlHasTheNameOfItsLabelOrItsDeed) {
   for (const auto& [widget, name] : names) EXPECT_EQ(accessibleName(widget), name) << name;
   // A list box is read by its choice on this desktop: the choice names the generator.
   EXPECT_EQ(accessibleName(form.ComboBox1), "Generator 3");
+}
+
+// The tests' table has a row for the bits, the zeros and each test of the battery, each named
+// by its test for a screen reader, the state in words.
+TEST_F(RandtestAccess, EveryRowOfTheTestsTableIsNamedByItsTest) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(form.testsTable);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  QStringList names = {"Bits", "Zeros"};
+  for (const TestEntry& test : batteryTests()) names << QString::fromLatin1(test.name);
+  ASSERT_EQ(table->tableInterface()->rowCount(), names.size());
+  form.Timer1Timer();
+  for (int row = 0; row < names.size(); ++row) {
+    EXPECT_EQ(table->tableInterface()->rowDescription(row), names[row]);
+    QAccessibleInterface* state = table->tableInterface()->cellAt(row, 2);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(QAccessible::Name), "not enough values yet") << names[row].toStdString();
+  }
 }
 
 TEST_F(RandtestAccess, MnemonicsTakeTheFocusToTheirFields) {

@@ -1,0 +1,91 @@
+#include "birthday_spacings.h"
+
+#include <boost/math/distributions/poisson.hpp>
+#include <vector>
+
+#include "quiet_math_policy.h"
+
+namespace randtest {
+namespace {
+
+// Least significant digit first, 12 bits at a time: four passes sort numbers below 2^48.
+void radixSort48(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare) {
+  constexpr unsigned kDigitBits = 12;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  spare.resize(keys.size());
+  std::vector<std::uint32_t> starts(kDigits);
+  for (unsigned shift = 0; shift < 48; shift += kDigitBits) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (std::uint64_t key : keys) ++starts[(key >> shift) & (kDigits - 1)];
+    std::uint32_t sum = 0;
+    for (auto& start : starts) {
+      const std::uint32_t count = start;
+      start = sum;
+      sum += count;
+    }
+    for (std::uint64_t key : keys) spare[starts[(key >> shift) & (kDigits - 1)]++] = key;
+    keys.swap(spare);
+  }
+}
+
+}  // namespace
+
+std::uint64_t repeatedSpacings(std::span<std::uint64_t> days) {
+  std::vector<std::uint64_t> keys(days.begin(), days.end());
+  std::vector<std::uint64_t> spare;
+  radixSort48(keys, spare);
+  std::copy(keys.begin(), keys.end(), days.begin());
+  std::uint64_t previous = 0;
+  for (std::uint64_t& day : keys) {
+    const std::uint64_t spacing = day - previous;
+    previous = day;
+    day = spacing;
+  }
+  radixSort48(keys, spare);
+  std::uint64_t repeats = 0;
+  for (std::size_t i = 1; i < keys.size(); ++i) repeats += keys[i] == keys[i - 1];
+  return repeats;
+}
+
+void BirthdaySpacingsTest::add(std::span<const std::uint32_t> values) {
+  cutter_.add(values, [this](std::span<const std::uint32_t> unit) { countSample(unit); });
+}
+
+void BirthdaySpacingsTest::countSample(std::span<const std::uint32_t> values) {
+  constexpr std::uint32_t kMask = (1u << kBitsPerValue) - 1;
+  std::vector<std::uint64_t> days(kDays);
+  for (std::size_t day = 0; day < kDays; ++day) {
+    std::uint64_t bits = 0;
+    for (unsigned i = 0; i < kValuesPerDay; ++i) {
+      bits = (bits << kBitsPerValue) | (values[day * kValuesPerDay + i] & kMask);
+    }
+    days[day] = bits;
+  }
+  repeats_ += repeatedSpacings(days);
+  ++samples_;
+}
+
+void BirthdaySpacingsTest::clear() {
+  samples_ = 0;
+  repeats_ = 0;
+  cutter_.clear();
+}
+
+std::optional<double> BirthdaySpacingsTest::statistic() const {
+  if (samples_ * kUnit < kMinValues) return std::nullopt;
+  const boost::math::poisson_distribution<double, QuietMath> law(kMeanPerSample *
+                                                                 static_cast<double>(samples_));
+  const double count = static_cast<double>(repeats_);
+  // P(X > count) + P(X = count) / 2.
+  const double above = boost::math::cdf(boost::math::complement(law, count));
+  const double upper = above + boost::math::pdf(law, count) / 2;
+  return twoDegreeStatisticOf(upper);
+}
+
+void BirthdaySpacingsTest::merge(const BatteryTest& part) {
+  const auto& other = static_cast<const BirthdaySpacingsTest&>(part);
+  samples_ += other.samples_;
+  repeats_ += other.repeats_;
+}
+
+}  // namespace randtest
