@@ -31,8 +31,14 @@ void radixSort48(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& s
 }  // namespace
 
 std::uint64_t repeatedSpacings(std::span<std::uint64_t> days) {
-  std::vector<std::uint64_t> keys(days.begin(), days.end());
+  std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> spare;
+  return repeatedSpacings(days, keys, spare);
+}
+
+std::uint64_t repeatedSpacings(std::span<std::uint64_t> days, std::vector<std::uint64_t>& keys,
+                               std::vector<std::uint64_t>& spare) {
+  keys.assign(days.begin(), days.end());
   radixSort48(keys, spare);
   std::copy(keys.begin(), keys.end(), days.begin());
   std::uint64_t previous = 0;
@@ -53,7 +59,8 @@ void BirthdaySpacingsTest::add(std::span<const std::uint32_t> values) {
 
 void BirthdaySpacingsTest::countSample(std::span<const std::uint32_t> values) {
   constexpr std::uint32_t kMask = (1u << kBitsPerValue) - 1;
-  std::vector<std::uint64_t> days(kDays);
+  std::vector<std::uint64_t>& days = days_;
+  days.resize(kDays);
   for (std::size_t day = 0; day < kDays; ++day) {
     std::uint64_t bits = 0;
     for (unsigned i = 0; i < kValuesPerDay; ++i) {
@@ -61,7 +68,7 @@ void BirthdaySpacingsTest::countSample(std::span<const std::uint32_t> values) {
     }
     days[day] = bits;
   }
-  repeats_ += repeatedSpacings(days);
+  repeats_ += repeatedSpacings(days, keys_, spare_);
   ++samples_;
 }
 

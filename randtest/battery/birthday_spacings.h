@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "battery_test.h"
 #include "cell_statistics.h"
@@ -29,7 +30,7 @@ class BirthdaySpacingsTest : public BatteryTest {
   static constexpr double kMeanPerSample = 2;  // (2^17)^3 / 2^50
   static constexpr std::uint64_t kMinValues = kUnit;  // one sample
 
-  BirthdaySpacingsTest() : cutter_(kUnit) {}
+  BirthdaySpacingsTest() : cutter_(kUnit), days_(kDays), keys_(kDays), spare_(kDays) {}
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
   // -2 ln of the upper tail (mid-p, counting half the chance of the count itself) of the total
@@ -54,11 +55,18 @@ class BirthdaySpacingsTest : public BatteryTest {
   std::uint64_t samples_ = 0;
   std::uint64_t repeats_ = 0;
   UnitCutter cutter_;
+  // A sample's days and the sort's room, made once: counting allocates nothing.
+  std::vector<std::uint64_t> days_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint64_t> spare_;
 };
 
 // The number of spacings between the sorted `days` (the first day's distance from 0 among
 // them) that equal another spacing before them in sorted order. `days` is sorted in place;
 // every day is below 2^48.
 std::uint64_t repeatedSpacings(std::span<std::uint64_t> days);
+// The same with the sort's room passed in, so that it is made only once.
+std::uint64_t repeatedSpacings(std::span<std::uint64_t> days, std::vector<std::uint64_t>& keys,
+                               std::vector<std::uint64_t>& spare);
 
 }  // namespace randtest

@@ -1,6 +1,7 @@
 #include "sequence_analysis.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace randtest {
 
@@ -136,9 +137,15 @@ void SequenceAnalysis::countUntil(std::unique_lock<std::mutex>& lock, Done done)
 }
 
 void SequenceAnalysis::publish() {
-  if (workers_.empty()) {
-    for (unsigned thread = 1; thread <= workerCount_; ++thread) {
-      workers_.emplace_back([this, thread] { work(thread); });
+  if (!workersStarted_) {
+    workersStarted_ = true;
+    // Where no more threads can be made (memory short, an address-space limit), the run goes on
+    // with the workers there are: the run's thread takes every slice they leave.
+    try {
+      for (unsigned thread = 1; thread <= workerCount_; ++thread) {
+        workers_.emplace_back([this, thread] { work(thread); });
+      }
+    } catch (const std::system_error&) {
     }
   }
   std::unique_lock<std::mutex> lock(mutex_);

@@ -100,6 +100,7 @@ class SequenceAnalysis {
   std::condition_variable slicesChanged_;
   std::condition_variable sliceDone_;
   std::vector<std::thread> workers_;  // started with the first full block
+  bool workersStarted_ = false;       // as many as could be made, maybe none
   // Of each part: its unit where its test counts in units (else 0), and the slice's size.
   std::vector<std::size_t> unit_;
   std::vector<std::size_t> sliceValues_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "randomness_verdict.h"
+#include "platform/desktop/address_space_limit.h"
 #include "sequence_analysis.h"
 #include "order_counting.h"
 #include "word_serial_test.h"
@@ -158,6 +159,31 @@ TEST(RandtestSequenceTests, TheAnalysisOnManyThreadsGivesWhatOneTallyGives) {
       SCOPED_TRACE(expected[test].key);
       ASSERT_TRUE(split[test].statistic.has_value());
       EXPECT_EQ(*split[test].statistic, *expected[test].statistic);
+    }
+  }
+}
+
+// With no room for a worker's stack, the run's thread counts every slice itself: the same
+// figures, no end of the program.
+TEST(RandtestSequenceTests, TheAnalysisCountsAloneWhereNoWorkerCanBeMade) {
+#ifdef KIT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#endif
+  const std::vector<std::uint32_t> values = fixedValues(std::size_t{1} << 20, 11);
+  SequenceTally alone;
+  alone.add(values);
+  const auto expected = alone.statistics();
+  SequenceAnalysis analysis(4);
+  {
+    const platform::AddressSpaceLimit limit(std::int64_t{1} << 20);
+    analysis.add(values);
+  }
+  const auto counted = analysis.settled().statistics();
+  for (std::size_t test = 0; test < expected.size(); ++test) {
+    SCOPED_TRACE(expected[test].key);
+    ASSERT_EQ(counted[test].statistic.has_value(), expected[test].statistic.has_value());
+    if (expected[test].statistic) {
+      EXPECT_EQ(*counted[test].statistic, *expected[test].statistic);
     }
   }
 }

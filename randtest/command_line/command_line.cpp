@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <variant>
 
 #include "generator_table.h"
@@ -188,7 +189,15 @@ std::optional<int> runCommandLine(int argc, char** argv, std::optional<std::stri
     return 0;
   }
   if (commandLine.stream) return streamToStandardOutput(*commandLine.stream);
-  if (commandLine.run) return runToStandardOutput(*commandLine.run);
+  if (commandLine.run) {
+    try {
+      return runToStandardOutput(*commandLine.run);
+    } catch (const std::bad_alloc&) {
+      // The tests' counters did not fit (an address-space limit, a full machine).
+      std::fputs("randtest: out of memory\n", stderr);
+      return 1;
+    }
+  }
   windowInput = commandLine.windowInput;
   return std::nullopt;
 }
