@@ -139,7 +139,7 @@ struct Lcg64Mmix {
   }
 };
 
-// drand48 (POSIX, The Open Group Base Specifications, drand48()): X = 0x5DEECE66D X + 0xB mod
+// drand48 (POSIX, the Open Group base definitions of drand48()): X = 0x5DEECE66D X + 0xB mod
 // 2^48, seeded as srand48 seeds it (the seed's low 32 bits above 0x330E); the top 32 bits of
 // each state, as mrand48 and jrand48 give them.
 struct Drand48High {
