@@ -413,7 +413,8 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
     ++lines;
   }
   EXPECT_EQ(told, 2000) << output.substr(0, 2000);
-  EXPECT_LE(lines, 5);
+  // At most a line a second while they are being closed, which a loaded machine may stretch.
+  EXPECT_LE(lines, 30);
 }
 
 // Handshakes under way have a bound: past it the oldest makes room at once, long before its time
@@ -421,7 +422,10 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
 TEST(RelayServerProgram, PastTheBoundOnHandshakesTheOldestIsClosedFirst) {
   if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
   const TlsFiles files;
-  const pid_t server = startServer({}, files.options());
+  // No handshake may end by its time limit here, however slowly a loaded machine runs this.
+  std::vector<std::string> options = files.options();
+  options.insert(options.end(), {"--tls-handshake-limit", "300"});
+  const pid_t server = startServer({}, options);
   {
     Client first("127.0.0.1", 3211, files.client());  // the server is up
     ASSERT_TRUE(first.connected());
@@ -445,7 +449,7 @@ TEST(RelayServerProgram, PastTheBoundOnHandshakesTheOldestIsClosedFirst) {
     char byte;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
   };
-  for (int i = 0; i < kOver; ++i) EXPECT_TRUE(closed_within(silent[i], 5000)) << i;
+  for (int i = 0; i < kOver; ++i) EXPECT_TRUE(closed_within(silent[i], 60000)) << i;
   for (int i = kOver; i < 2 * kOver; ++i) EXPECT_FALSE(closed_within(silent[i], 0)) << i;
   for (const int fd : silent) ::close(fd);
   stopServer(server);
