@@ -350,6 +350,18 @@ TEST(RelayServerProgram, ServesTlsOnItsOwnPortBesidePlainText) {
       << error;
 }
 
+// A bare TCP connection to `port` on the loopback address, which says nothing; -1 if refused.
+int connectedToLoopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 // Connections that open the TLS port and never finish their handshake (silent, or stopped in the
 // middle of their first message) wait for nobody's turn: clients of both ports are served while
 // they are there, and the server closes them once the limit has passed.
@@ -367,12 +379,8 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
   }
   std::vector<int> stalled;
   for (int i = 0; i < 2000; ++i) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(3211);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    const int fd = connectedToLoopback(3211);
+    ASSERT_GE(fd, 0) << i;
     if (i % 2 == 1) {
       ASSERT_EQ(::send(fd, "\x16\x03\x01\x02", 4, MSG_NOSIGNAL), 4);
     }
@@ -434,12 +442,8 @@ TEST(RelayServerProgram, PastTheBoundOnHandshakesTheOldestIsClosedFirst) {
   constexpr int kOver = 8;
   std::vector<int> silent;
   for (int i = 0; i < kBound + kOver; ++i) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(3211);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    const int fd = connectedToLoopback(3211);
+    ASSERT_GE(fd, 0) << i;
     silent.push_back(fd);
   }
   // The server's end of the stream reaches a socket it closed within `milliseconds`.
