@@ -12,9 +12,12 @@
 #include "middle_triples.h"
 #include "nibble_repeats.h"
 #include "ones_windows.h"
+#include "orders_test.h"
 #include "repeat_gaps.h"
+#include "transitions_test.h"
 #include "weight_words.h"
 #include "word_rank.h"
+#include "word_serial_test.h"
 
 namespace {
 
@@ -62,6 +65,11 @@ void Statistic(benchmark::State& state) {
   BENCHMARK_TEMPLATE(Counting, randtest::Test)->Unit(benchmark::kMillisecond); \
   BENCHMARK_TEMPLATE(Statistic, randtest::Test)->Unit(benchmark::kMicrosecond)
 
+KIT_BATTERY_BENCH(TransitionsTest);
+KIT_BATTERY_BENCH(HighTriplesTest);
+KIT_BATTERY_BENCH(LowTriplesTest);
+KIT_BATTERY_BENCH(OnesTest);
+KIT_BATTERY_BENCH(OrdersTest);
 KIT_BATTERY_BENCH(Rank32Test);
 KIT_BATTERY_BENCH(Rank256Test);
 KIT_BATTERY_BENCH(BitRankTest);

@@ -51,43 +51,82 @@ void MiddleTriplesTest::add(std::span<const std::uint32_t> values) {
 
 namespace {
 
-constexpr std::size_t kChunk = 256;
+constexpr std::size_t kChunk = 512;
 
-// The cells of a chunk of values, nibble by nibble, worked out in vector registers before any
-// is counted: values[-2] and values[-1] must be readable.
-[[gnu::target_clones("avx2", "default")]] void cellsOfChunk(
-    const std::uint32_t* values, std::size_t count, unsigned firstNibble,
-    std::uint16_t (&cells)[MiddleTriplesTest::kNibbles][kChunk]) {
-  for (unsigned nibble = 0; nibble < MiddleTriplesTest::kNibbles; ++nibble) {
-    for (std::size_t i = 0; i < count; ++i) {
-      cells[nibble][i] = static_cast<std::uint16_t>(
-          cellOf(values[i - 2], values[i - 1], values[i], firstNibble + nibble));
+// The cells of nibble `kNibble` of the triples ending at values[0] to values[count - 1]:
+// values[-2] and values[-1] must be readable.
+template <unsigned kNibble>
+[[gnu::always_inline]] inline void cellsOfNibble(const std::uint32_t* values, std::size_t count,
+                                                 std::uint16_t* cells) {
+  for (std::size_t i = 0; i < count; ++i) {
+    cells[i] = static_cast<std::uint16_t>(cellOf(values[i - 2], values[i - 1], values[i], kNibble));
+  }
+}
+
+// The triples of the three nibbles from `kFirstNibble` on, ending at values[0] to
+// values[count - 1], counted into three tables of cells side by side; values[-2] and values[-1]
+// must be readable. The cells of a chunk are worked out in vector registers before any is
+// counted, and the three tables are counted in one loop, so that a store to one does not hold
+// up the others.
+template <unsigned kFirstNibble>
+[[gnu::always_inline]] inline void countTriples(const std::uint32_t* values, std::size_t count,
+                                                std::uint16_t* counts) {
+  constexpr std::size_t kCells = MiddleTriplesTest::kCells;
+  alignas(32) std::uint16_t cells[MiddleTriplesTest::kNibbles][kChunk];
+  for (std::size_t done = 0; done < count; done += kChunk) {
+    const std::size_t chunk = std::min(kChunk, count - done);
+    const std::uint32_t* chunkValues = values + done;
+    cellsOfNibble<kFirstNibble>(chunkValues, chunk, cells[0]);
+    cellsOfNibble<kFirstNibble + 1>(chunkValues, chunk, cells[1]);
+    cellsOfNibble<kFirstNibble + 2>(chunkValues, chunk, cells[2]);
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < chunk; ++i) {
+      ++counts[cells[0][i]];
+      ++counts[kCells + cells[1][i]];
+      ++counts[2 * kCells + cells[2][i]];
     }
   }
 }
 
+[[gnu::target_clones("avx2", "default")]] void countTriplesFromNibble1(
+    const std::uint32_t* values, std::size_t count, std::uint16_t* counts) {
+  countTriples<1>(values, count, counts);
+}
+
+[[gnu::target_clones("avx2", "default")]] void countTriplesFromNibble4(
+    const std::uint32_t* values, std::size_t count, std::uint16_t* counts) {
+  countTriples<4>(values, count, counts);
+}
+
 }  // namespace
 
-void MiddleTriplesTest::countStretch(std::span<const std::uint32_t> values) {
-  std::uint16_t* counts = narrow_.data();
-  std::uint32_t chunk[kChunk + 2];
-  std::uint16_t cells[kNibbles][kChunk];
-  chunk[0] = last_[0];
-  chunk[1] = last_[1];
-  while (!values.empty()) {
-    const std::size_t count = std::min(kChunk, values.size());
-    std::copy_n(values.data(), count, chunk + 2);
-    cellsOfChunk(chunk + 2, count, firstNibble_, cells);
-    for (unsigned nibble = 0; nibble < kNibbles; ++nibble) {
-      std::uint16_t* table = counts + nibble * kCells;
-      for (std::size_t i = 0; i < count; ++i) ++table[cells[nibble][i]];
+void countMiddleTriples(const std::uint32_t* values, std::size_t count, unsigned firstNibble,
+                        std::uint16_t* counts) {
+  if (firstNibble == 1) return countTriplesFromNibble1(values, count, counts);
+  if (firstNibble == 4) return countTriplesFromNibble4(values, count, counts);
+  countMiddleTriplesOneByOne(values, count, firstNibble, counts);
+}
+
+void countMiddleTriplesOneByOne(const std::uint32_t* values, std::size_t count,
+                                unsigned firstNibble, std::uint16_t* counts) {
+  for (std::size_t i = 0; i < count; ++i) {
+    for (unsigned nibble = 0; nibble < MiddleTriplesTest::kNibbles; ++nibble) {
+      ++counts[nibble * MiddleTriplesTest::kCells +
+               cellOf(values[i - 2], values[i - 1], values[i], firstNibble + nibble)];
     }
-    chunk[0] = chunk[count];
-    chunk[1] = chunk[count + 1];
-    values = values.subspan(count);
   }
-  last_[0] = chunk[0];
-  last_[1] = chunk[1];
+}
+
+void MiddleTriplesTest::countStretch(std::span<const std::uint32_t> values) {
+  // The triples that end at the first two values begin in the values before them.
+  const std::size_t lead = std::min<std::size_t>(2, values.size());
+  std::uint32_t joined[4] = {last_[0], last_[1]};
+  std::copy_n(values.data(), lead, joined + 2);
+  countMiddleTriplesOneByOne(joined + 2, lead, firstNibble_, narrow_.data());
+  if (values.size() > 2) countMiddleTriples(values.data() + 2, values.size() - 2, firstNibble_, narrow_.data());
+  const std::uint32_t* end = values.size() >= 2 ? values.data() + values.size() : joined + 2 + lead;
+  last_[0] = end[-2];
+  last_[1] = end[-1];
 }
 
 void MiddleTriplesTest::settle() {

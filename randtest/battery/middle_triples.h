@@ -54,6 +54,15 @@ class MiddleTriplesTest : public BatteryTest {
   std::vector<std::uint64_t> wide_;
 };
 
+// The triples of the three nibbles from nibble `firstNibble` (0 for bits 0-3) on, ending at
+// values[0] to values[count - 1], counted into three tables of MiddleTriplesTest::kCells cells
+// side by side, the first nibble's first; values[-2] and values[-1] must be readable. In vector
+// registers where the processor has them; the plain loop one by one gives the same counts.
+void countMiddleTriples(const std::uint32_t* values, std::size_t count, unsigned firstNibble,
+                        std::uint16_t* counts);
+void countMiddleTriplesOneByOne(const std::uint32_t* values, std::size_t count,
+                                unsigned firstNibble, std::uint16_t* counts);
+
 class TriplesBits4To15Test : public MiddleTriplesTest {
  public:
   static constexpr const char* kKey = "triples-bits-4-15";

@@ -24,12 +24,14 @@ struct MiddleBitsCopied {
   }
 };
 
+// The counts of a run handed over in blocks of `block` values, against triples read off the
+// values one by one.
 template <class Test>
-void expectCyclicTriples(unsigned firstShift) {
-  const auto values = valuesOf(testing::SplitMix(3), 41);
+void expectCyclicTriples(unsigned firstShift, std::size_t count, std::size_t block) {
+  const auto values = valuesOf(testing::SplitMix(3), count);
   Test test;
-  for (std::size_t start = 0; start < values.size(); start += 7) {
-    test.add(std::span(values).subspan(start, std::min<std::size_t>(7, values.size() - start)));
+  for (std::size_t start = 0; start < values.size(); start += block) {
+    test.add(std::span(values).subspan(start, std::min(block, values.size() - start)));
   }
   for (unsigned nibble = 0; nibble < MiddleTriplesTest::kNibbles; ++nibble) {
     const unsigned shift = firstShift + 4 * nibble;
@@ -38,13 +40,35 @@ void expectCyclicTriples(unsigned firstShift) {
       auto letter = [&](std::size_t at) { return (values[at % values.size()] >> shift) & 15; };
       ++expected[(letter(t) << 8) | (letter(t + 1) << 4) | letter(t + 2)];
     }
-    EXPECT_EQ(test.cyclicCounts(nibble), expected) << "bits from " << shift;
+    EXPECT_EQ(test.cyclicCounts(nibble), expected)
+        << "bits from " << shift << ", " << count << " values in blocks of " << block;
   }
 }
 
 TEST(RandtestMiddleTriples, CountsTheCyclicTriplesOfEachMiddleNibble) {
-  expectCyclicTriples<TriplesBits4To15Test>(4);
-  expectCyclicTriples<TriplesBits16To27Test>(16);
+  // Blocks of one and two values (the triples that reach into the block before), blocks that
+  // end inside the vector loop's chunks, and a run past the point where the narrow counters
+  // are settled.
+  const struct {
+    std::size_t count, block;
+  } cases[] = {{41, 7}, {41, 1}, {41, 2}, {3000, 1000}, {3000, 513}, {140000, 70001}};
+  for (const auto& c : cases) {
+    expectCyclicTriples<TriplesBits4To15Test>(4, c.count, c.block);
+    expectCyclicTriples<TriplesBits16To27Test>(16, c.count, c.block);
+  }
+}
+
+TEST(RandtestMiddleTriples, TheVectorLoopCountsAsThePlainOne) {
+  const auto values = valuesOf(testing::SplitMix(8), 2000);
+  for (unsigned firstNibble : {1u, 4u}) {
+    for (std::size_t count : {0, 1, 7, 8, 9, 511, 512, 513, 1998}) {
+      std::vector<std::uint16_t> vector(MiddleTriplesTest::kNibbles * MiddleTriplesTest::kCells);
+      std::vector<std::uint16_t> plain(vector.size());
+      countMiddleTriples(values.data() + 2, count, firstNibble, vector.data());
+      countMiddleTriplesOneByOne(values.data() + 2, count, firstNibble, plain.data());
+      EXPECT_EQ(vector, plain) << "from nibble " << firstNibble << ", " << count << " values";
+    }
+  }
 }
 
 TEST(RandtestMiddleTriples, MiddleBitsCopiedFailAndAGoodGeneratorPasses) {
