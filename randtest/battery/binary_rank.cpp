@@ -37,82 +37,91 @@ template <class Word, unsigned kSize, unsigned kLanes>
   }
 }
 
-struct Row256 {
-  std::uint64_t words[4];
-};
+// A row of 256 bits as one vector of four words, the first holding columns 0-63, so that the
+// sum of two rows is one vector operation.
+using Row256 = std::uint64_t __attribute__((vector_size(32)));
 
-// `other` added into `row` when `when` holds, without a branch that a random matrix would
-// mispredict half the time.
-inline void xorIntoWhen(bool when, Row256& row, const Row256& other) {
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(when);
-  for (unsigned w = 0; w < 4; ++w) row.words[w] ^= other.words[w] & mask;
-}
+// Sixteen sums of 16 bits, one for each choice of four columns.
+using Sums = std::uint16_t __attribute__((vector_size(32)));
+inline constexpr Sums kChoices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 // Gaussian elimination eight columns at a time (the method of four Russians: Bard, Algebraic
-// Cryptanalysis, 2009, ch. 9): the pivots of eight columns are found and reduced among
-// themselves, and each row below is then cleared of all eight at once with two rows from tables
-// of the sums of the pivots, indexed by the row's eight bits.
+// Cryptanalysis, 2009, ch. 9). The pivots of eight columns are found on the rows' eight bits of
+// those columns alone, a byte of the row as it lies in memory: the rows are taken in turn, each
+// one's bits reduced by the pivots found so far, which are kept reduced among themselves, until
+// eight pivots are found or the rows end; a row whose bits remain becomes a pivot at its lowest
+// remaining bit. What the pivots add for each choice of the lower four and of the upper four
+// columns is kept as a sum of the rows they came from, so that a step costs a few operations
+// on 16 bits. Only then are whole rows summed: the sums of the pivots' rows as they were found,
+// four at a time, make two tables of the 16 rows that clear each choice, and each row below is
+// cleared of all eight columns at once with one row from each table, indexed by its eight bits.
+static_assert(std::endian::native == std::endian::little,
+              "a row's bytes hold its columns in order");
 [[gnu::always_inline]] inline unsigned rank256(Row256* rows) {
   constexpr unsigned kSize = 256;
   alignas(32) Row256 table[32];
   unsigned rank = 0;
   for (unsigned first = 0; first < kSize && rank < kSize; first += 8) {
-    const unsigned word = first / 64;
-    const unsigned shift = first % 64;
-    auto slice = [&](const Row256& row) {
-      return static_cast<unsigned>(row.words[word] >> shift) & 0xFF;
+    // A row's eight bits of these columns, read as a byte of the row where it lies in memory.
+    const unsigned byte = first / 8;
+    auto strip = [&](unsigned row) {
+      return reinterpret_cast<const unsigned char*>(&rows[row])[byte];
     };
-    unsigned found = 0;          // pivots of this block, in rows rank .. rank + found - 1
-    unsigned pivotBits[8] = {};  // the column of each within the block, as a bit
-    // Each eight bits as reduced by the pivots so far.
-    alignas(32) std::uint8_t reduced[256];
-    for (unsigned bits = 0; bits < 256; ++bits) reduced[bits] = static_cast<std::uint8_t>(bits);
-    int rowOfColumn[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    for (unsigned column = 0; column < 8 && rank + found < kSize; ++column) {
-      const unsigned bit = 1u << column;
-      unsigned pivot = rank + found;
-      for (; pivot < kSize; ++pivot) {
-        if (reduced[slice(rows[pivot])] & bit) break;
-      }
-      if (pivot == kSize) continue;
-      Row256& fresh = rows[rank + found];
-      std::swap(rows[pivot], fresh);
-      for (unsigned j = 0; j < found; ++j) {
-        xorIntoWhen((slice(fresh) & pivotBits[j]) != 0, fresh, rows[rank + j]);
-      }
-      for (unsigned j = 0; j < found; ++j) {
-        xorIntoWhen((slice(rows[rank + j]) & bit) != 0, rows[rank + j], fresh);
-      }
-      const auto pivotSlice = static_cast<std::uint8_t>(slice(fresh));
-      const auto columnBit = static_cast<std::uint8_t>(bit);
-      for (unsigned bits = 0; bits < 256; ++bits) {
-        reduced[bits] ^= (reduced[bits] & columnBit) != 0 ? pivotSlice : std::uint8_t{0};
-      }
-      rowOfColumn[column] = static_cast<int>(rank + found);
-      pivotBits[found++] = bit;
+    // The pivots of this block are rows rank .. rank + found - 1 as they were found, reduced
+    // among themselves: each has a column of its own and none of the others'. A row's bits at
+    // the pivots' columns say which pivots clear it; what they add, their eight bits and
+    // (above them, bit 8 + i for row rank + i) the rows they sum, is kept for each choice of the
+    // lower four and of the upper four columns. A column without a pivot adds nothing.
+    unsigned found = 0;
+    Sums lowSums = {};
+    Sums highSums = {};
+    for (unsigned row = rank; row < kSize && found < 8; ++row) {
+      const unsigned bits = strip(row);
+      unsigned reduced = bits ^ lowSums[bits & 15] ^ highSums[bits >> 4];
+      if ((reduced & 0xFF) == 0) continue;
+      const unsigned place = rank + found;
+      std::swap(rows[row], rows[place]);
+      // The new pivot, at its lowest bit, is added into every pivot with a bit in its column,
+      // which changes a sum where its choice has an odd number of those, and into the sums
+      // that choose its column.
+      const auto column = static_cast<unsigned>(std::countr_zero(reduced));
+      reduced ^= 1u << (8 + found);
+      // A choice's bit for the column; shifted by 15, none, in the other table.
+      const unsigned lowChoice = column < 4 ? column : 15;
+      const unsigned highChoice = column >= 4 ? column - 4 : 15;
+      const auto add = static_cast<std::uint16_t>(reduced);
+      const Sums lowFlip = ((lowSums >> column) ^ (kChoices >> lowChoice)) & 1;
+      const Sums highFlip = ((highSums >> column) ^ (kChoices >> highChoice)) & 1;
+      lowSums ^= (Sums{} - lowFlip) & add;
+      highSums ^= (Sums{} - highFlip) & add;
+      ++found;
     }
     if (found == 0) continue;
-    // Two tables of the 16 sums of four pivots each (a sum over the set bits splits into the
-    // lower four and the upper four): 32 rows to make instead of 256, for one more xor per row.
-    // Doubling: the sums with a column's pivot are the sums without it, plus that pivot.
-    for (unsigned half = 0; half < 2; ++half) {
-      Row256* sums = table + 16 * half;
-      sums[0] = Row256{};
-      for (unsigned column = 0; column < 4; ++column) {
-        const int pivotRow = rowOfColumn[4 * half + column];
-        const Row256 pivot = pivotRow >= 0 ? rows[pivotRow] : Row256{};
-        const unsigned step = 1u << column;
-        for (unsigned bits = 0; bits < step; ++bits) {
-          for (unsigned w = 0; w < 4; ++w) sums[bits + step].words[w] = sums[bits].words[w] ^ pivot.words[w];
-        }
+    // The sums of the pivots' rows as they were found, of the first four and of the last four
+    // (doubling: the sums with a row are the sums without it, plus that row), and from them
+    // the rows that clear each choice of the lower and of the upper four columns.
+    Row256 firstSums[16];
+    Row256 lastSums[16];
+    firstSums[0] = Row256{};
+    lastSums[0] = Row256{};
+    for (unsigned i = 0; i < 4; ++i) {
+      const Row256 first4 = i < found ? rows[rank + i] : Row256{};
+      const Row256 last4 = i + 4 < found ? rows[rank + i + 4] : Row256{};
+      const unsigned step = 1u << i;
+      for (unsigned bits = 0; bits < step; ++bits) {
+        firstSums[bits + step] = firstSums[bits] ^ first4;
+        lastSums[bits + step] = lastSums[bits] ^ last4;
       }
     }
+    for (unsigned bits = 0; bits < 16; ++bits) {
+      table[bits] = firstSums[(lowSums[bits] >> 8) & 15] ^ lastSums[lowSums[bits] >> 12];
+      table[16 + bits] = firstSums[(highSums[bits] >> 8) & 15] ^ lastSums[highSums[bits] >> 12];
+    }
     rank += found;
+#pragma GCC unroll 2
     for (unsigned row = rank; row < kSize; ++row) {
-      const unsigned bits = slice(rows[row]);
-      const Row256& low = table[bits & 15];
-      const Row256& high = table[16 + (bits >> 4)];
-      for (unsigned w = 0; w < 4; ++w) rows[row].words[w] ^= low.words[w] ^ high.words[w];
+      const unsigned bits = strip(row);
+      rows[row] ^= table[bits & 15] ^ table[16 + (bits >> 4)];
     }
   }
   return rank;

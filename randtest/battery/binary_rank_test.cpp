@@ -126,6 +126,40 @@ TEST(RandtestBinaryRank, RanksOfPlainMatrices) {
   EXPECT_EQ(binaryRank256(sameRows.data()), 1u);
 }
 
+// Matrices whose columns depend on each other, so that a group of eight columns the 256-bit
+// reduction takes at once has fewer than eight pivots, or none, while rows remain.
+TEST(RandtestBinaryRank, RanksWithDependentColumnsAgreeWithAnIndependentReduction) {
+  struct Case {
+    const char* name;
+    std::uint64_t keep[4];  // the columns left random, the others cleared
+    unsigned copyFrom, copyTo;  // then column copyTo set to column copyFrom, where they differ
+  };
+  const Case cases[] = {
+      {"columns 8-15 zero", {~0xFF00ull, ~0ull, ~0ull, ~0ull}, 0, 0},
+      {"columns 128-255 zero", {~0ull, ~0ull, 0, 0}, 0, 0},
+      {"every other column zero", {0x5555555555555555ull, 0x5555555555555555ull,
+                                   0x5555555555555555ull, 0x5555555555555555ull}, 0, 0},
+      {"column 5 a copy of column 3", {~0ull, ~0ull, ~0ull, ~0ull}, 3, 5},
+      {"column 200 a copy of column 9", {~0ull, ~0ull, ~0ull, ~0ull}, 9, 200},
+      {"only the last column", {0, 0, 0, 1ull << 63}, 0, 0},
+  };
+  testing::SplitMix source(4);
+  for (const Case& c : cases) {
+    for (auto matrix : someMatrices<std::uint64_t>(3, 256, 4, source)) {
+      for (unsigned row = 0; row < 256; ++row) {
+        std::uint64_t* words = matrix.data() + row * 4;
+        for (unsigned w = 0; w < 4; ++w) words[w] &= c.keep[w];
+        if (c.copyFrom != c.copyTo) {
+          const std::uint64_t bit = (words[c.copyFrom / 64] >> (c.copyFrom % 64)) & 1;
+          words[c.copyTo / 64] &= ~(std::uint64_t{1} << (c.copyTo % 64));
+          words[c.copyTo / 64] |= bit << (c.copyTo % 64);
+        }
+      }
+      EXPECT_EQ(binaryRank256(matrix.data()), rankOf(matrix, 256)) << c.name;
+    }
+  }
+}
+
 TEST(RandtestBinaryRank, ClassChancesMatchAnIndependentComputation) {
   // From the product formula in 30-digit arithmetic (mpmath), summed directly.
   struct Case {

@@ -1,5 +1,8 @@
 #include "word_rank.h"
 
+#include <bit>
+#include <cstring>
+
 #include "binary_rank.h"
 
 namespace randtest {
@@ -28,10 +31,10 @@ void WordRankTest::countMatrix(std::span<const std::uint32_t> values) {
     for (unsigned rank : ranks) ++classes_[rankClassOf(rank, 32)];
   } else {
     // Eight values to a row of four words, the first value in the low half of the first.
+    // On a little-endian machine that is the values as they lie in memory.
     std::array<std::uint64_t, 256 * 4> rows;
-    for (std::size_t word = 0; word < rows.size(); ++word) {
-      rows[word] = values[2 * word] | std::uint64_t{values[2 * word + 1]} << 32;
-    }
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(rows.data(), values.data(), sizeof rows);
     ++classes_[rankClassOf(binaryRank256(rows.data()), 256)];
   }
 }
