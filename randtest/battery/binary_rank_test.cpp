@@ -201,16 +201,21 @@ TEST(RandtestBinaryRank, ExactTailsOfThreeCellsMatchAFullEnumeration) {
   }
 }
 
-TEST(RandtestBinaryRank, TransposeMovesEachBitAcrossTheDiagonal) {
+TEST(RandtestBinaryRank, TransposeGathersEachBitOfSixtyFourValues) {
   testing::SplitMix source(3);
-  std::uint32_t rows[32];
-  std::uint32_t original[32];
-  for (auto& row : original) row = source();
-  std::copy(std::begin(original), std::end(original), rows);
-  transposeBits32(rows);
-  for (unsigned i = 0; i < 32; ++i) {
-    for (unsigned j = 0; j < 32; ++j) {
-      ASSERT_EQ((rows[i] >> j) & 1, (original[j] >> i) & 1) << i << "," << j;
+  std::vector<std::vector<std::uint32_t>> cases;
+  cases.push_back(valuesOf(source, 64));
+  cases.push_back(std::vector<std::uint32_t>(64, ~0u));
+  std::vector<std::uint32_t> diagonal(64);  // value k has bit k % 32 only
+  for (unsigned k = 0; k < 64; ++k) diagonal[k] = 1u << (k % 32);
+  cases.push_back(diagonal);
+  for (const auto& values : cases) {
+    std::uint64_t rows[32];
+    transposeBits64(values.data(), rows);
+    for (unsigned b = 0; b < 32; ++b) {
+      for (unsigned k = 0; k < 64; ++k) {
+        ASSERT_EQ((rows[b] >> k) & 1, (values[k] >> b) & 1) << "bit " << b << " of value " << k;
+      }
     }
   }
 }

@@ -4,17 +4,40 @@
 
 namespace randtest {
 
-// By swapping ever smaller blocks across the diagonal (Warren, Hacker's Delight, 2nd ed.,
-// section 7-3).
-void transposeBits32(std::uint32_t* rows) {
-  std::uint32_t mask = 0x0000FFFF;
-  for (unsigned width = 16; width != 0; width >>= 1, mask ^= mask << width) {
-    for (unsigned row = 0; row < 32; row = (row + width + 1) & ~width) {
-      const std::uint32_t swapped = ((rows[row] >> width) ^ rows[row + width]) & mask;
-      rows[row + width] ^= swapped;
-      rows[row] ^= swapped << width;
+namespace {
+
+// One round of the transpose: the upper `kWidth` bits of each half of each row whose index has
+// bit kWidth clear trade places with the lower bits of the row kWidth further on. Loops of
+// constant bounds, so that the rows unroll and neighbouring rows share a vector register.
+template <unsigned kWidth, std::uint64_t kMask>
+[[gnu::always_inline]] inline void swapRound(std::uint64_t* rows) {
+  for (unsigned group = 0; group < 32; group += 2 * kWidth) {
+#pragma GCC unroll 16
+    for (unsigned row = group; row < group + kWidth; ++row) {
+      const std::uint64_t swapped = ((rows[row] >> kWidth) ^ rows[row + kWidth]) & kMask;
+      rows[row + kWidth] ^= swapped;
+      rows[row] ^= swapped << kWidth;
     }
   }
+}
+
+// By swapping ever smaller blocks across the diagonal (Warren, Hacker's Delight, 2nd ed.,
+// section 7-3): each row holds value k and value k + 32 side by side, so that one pass of the
+// 32 x 32 transpose on 64-bit words transposes both halves.
+[[gnu::always_inline]] inline void transposeInPlace(const std::uint32_t* values,
+                                                    std::uint64_t* rows) {
+  for (unsigned k = 0; k < 32; ++k) rows[k] = values[k] | std::uint64_t{values[k + 32]} << 32;
+  swapRound<16, 0x0000FFFF0000FFFFull>(rows);
+  swapRound<8, 0x00FF00FF00FF00FFull>(rows);
+  swapRound<4, 0x0F0F0F0F0F0F0F0Full>(rows);
+  swapRound<2, 0x3333333333333333ull>(rows);
+  swapRound<1, 0x5555555555555555ull>(rows);
+}
+
+}  // namespace
+
+void transposeBits64(const std::uint32_t* values, std::uint64_t* rows) {
+  transposeInPlace(values, rows);
 }
 
 BitRankTest::BitRankTest() : probabilities_(rankClassProbabilities(kSize)), cutter_(kUnit) {}
@@ -25,58 +48,20 @@ void BitRankTest::add(std::span<const std::uint32_t> values) {
 
 namespace {
 
-constexpr unsigned kBlocks = 8;
-
-// One round of the transpose, in every lane: the upper `kWidth` bits of each row whose index
-// has bit kWidth clear trade places with the lower bits of the row kWidth further on.
-template <unsigned kWidth, std::uint32_t kMask>
-[[gnu::always_inline]] inline void swapRound(std::uint32_t (&bits)[32][kBlocks]) {
-  // Two nested loops of constant bounds, so that the rows unroll and the lanes fill a register.
-  for (unsigned group = 0; group < 32; group += 2 * kWidth) {
-#pragma GCC unroll 16
-    for (unsigned row = group; row < group + kWidth; ++row) {
-#pragma GCC unroll 8
-      for (unsigned block = 0; block < kBlocks; ++block) {
-        const std::uint32_t swapped =
-            ((bits[row][block] >> kWidth) ^ bits[row + kWidth][block]) & kMask;
-        bits[row + kWidth][block] ^= swapped;
-        bits[row][block] ^= swapped << kWidth;
-      }
-    }
+// The 32 matrices side by side: matrices[row * 32 + bit] holds the bits of 64 successive
+// values, the first the lowest, each row of all 32 from one transpose.
+[[gnu::target_clones("avx2", "default")]] void transposeUnit(const std::uint32_t* values,
+                                                              std::uint64_t* matrices) {
+  for (unsigned row = 0; row < BitRankTest::kSize; ++row) {
+    transposeInPlace(values + row * 64, matrices + row * kRank64Lanes);
   }
-}
-
-// Eight transposes side by side, one in each lane: `values` holds eight blocks of 32 values,
-// and afterwards bit j of bits[b][block] is bit b of value j of that block.
-[[gnu::target_clones("avx2", "default")]] void transposeEightBlocks(
-    const std::uint32_t* values, std::uint32_t (&bits)[32][kBlocks]) {
-  for (unsigned row = 0; row < 32; ++row) {
-    for (unsigned block = 0; block < kBlocks; ++block) bits[row][block] = values[block * 32 + row];
-  }
-  swapRound<16, 0x0000FFFF>(bits);
-  swapRound<8, 0x00FF00FF>(bits);
-  swapRound<4, 0x0F0F0F0F>(bits);
-  swapRound<2, 0x33333333>(bits);
-  swapRound<1, 0x55555555>(bits);
 }
 
 }  // namespace
 
 void BitRankTest::countMatrices(std::span<const std::uint32_t> values) {
-  // The 32 matrices side by side: matrices[row * 32 + bit] holds the bits of 64 successive
-  // values, the first the lowest. Eight blocks of 32 values make four rows.
   alignas(64) std::array<std::uint64_t, kSize * kRank64Lanes> matrices;
-  for (unsigned group = 0; group < kSize / 4; ++group) {
-    std::uint32_t bits[32][kBlocks];
-    transposeEightBlocks(values.data() + group * 32 * kBlocks, bits);
-    for (unsigned pair = 0; pair < kBlocks / 2; ++pair) {
-      const unsigned row = group * 4 + pair;
-      for (unsigned bit = 0; bit < 32; ++bit) {
-        matrices[row * kRank64Lanes + bit] =
-            bits[bit][2 * pair] | std::uint64_t{bits[bit][2 * pair + 1]} << 32;
-      }
-    }
-  }
+  transposeUnit(values.data(), matrices.data());
   unsigned ranks[kRank64Lanes];
   binaryRanks64(matrices.data(), ranks);
   for (unsigned bit = 0; bit < 32; ++bit) ++classes_[bit][rankClassOf(ranks[bit], kSize)];

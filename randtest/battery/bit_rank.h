@@ -49,8 +49,8 @@ class BitRankTest : public BatteryTest {
   UnitCutter cutter_;
 };
 
-// Transposes a 32 x 32 bit matrix in place: afterwards bit j of rows[b] is what bit b of
-// rows[j] was.
-void transposeBits32(std::uint32_t* rows);
+// The bits of 64 successive values by position: afterwards bit k of rows[b] is bit b of
+// values[k], for b below 32.
+void transposeBits64(const std::uint32_t* values, std::uint64_t* rows);
 
 }  // namespace randtest
