@@ -11,26 +11,74 @@ namespace {
 // Several matrices side by side, one in each lane, each row reduced against the rows kept
 // before it: a kept row is marked by its lowest bit, which no row kept after it has, so one pass
 // over the kept rows in order reduces a new row to 0 exactly when it depends on them. No step
-// branches on a bit, and the lanes fill a vector register.
-template <class Word, unsigned kSize, unsigned kLanes>
+// branches on a bit, and the lanes fill a vector register. Four rows are reduced at once
+// against the rows kept before all four, so that four chains of steps, each waiting on its own
+// last step, share the processor; then each against those of the four before it.
+template <class Word, unsigned kSize, unsigned kLanes, unsigned kAtOnce>
 [[gnu::always_inline]] inline void ranksInLanes(const Word* rows, unsigned* ranks) {
+  static_assert(kSize % kAtOnce == 0);
   alignas(64) Word kept[kSize][kLanes];
   alignas(64) Word marks[kSize][kLanes];
-  for (unsigned row = 0; row < kSize; ++row) {
-    alignas(64) Word reduced[kLanes];
-    for (unsigned lane = 0; lane < kLanes; ++lane) reduced[lane] = rows[row * kLanes + lane];
-    for (unsigned earlier = 0; earlier < row; ++earlier) {
+  auto reduce = [&](Word (&reduced)[kLanes], unsigned earlier) {
+    for (unsigned lane = 0; lane < kLanes; ++lane) {
+      const Word hit = (reduced[lane] & marks[earlier][lane]) != 0 ? ~Word{0} : Word{0};
+      reduced[lane] ^= kept[earlier][lane] & hit;
+    }
+  };
+  for (unsigned first = 0; first < kSize; first += kAtOnce) {
+    alignas(64) Word reduced[kAtOnce][kLanes];
+    for (unsigned r = 0; r < kAtOnce; ++r) {
       for (unsigned lane = 0; lane < kLanes; ++lane) {
-        const Word hit = (reduced[lane] & marks[earlier][lane]) != 0 ? ~Word{0} : Word{0};
-        reduced[lane] ^= kept[earlier][lane] & hit;
+        reduced[r][lane] = rows[(first + r) * kLanes + lane];
       }
     }
-    for (unsigned lane = 0; lane < kLanes; ++lane) {
-      kept[row][lane] = reduced[lane];
-      marks[row][lane] = reduced[lane] & (Word{0} - reduced[lane]);
+    for (unsigned earlier = 0; earlier < first; ++earlier) {
+#pragma GCC unroll 8
+      for (unsigned r = 0; r < kAtOnce; ++r) reduce(reduced[r], earlier);
+    }
+    for (unsigned r = 0; r < kAtOnce; ++r) {
+      for (unsigned earlier = first; earlier < first + r; ++earlier) reduce(reduced[r], earlier);
+      for (unsigned lane = 0; lane < kLanes; ++lane) {
+        kept[first + r][lane] = reduced[r][lane];
+        marks[first + r][lane] = reduced[r][lane] & (Word{0} - reduced[r][lane]);
+      }
     }
   }
   for (unsigned lane = 0; lane < kLanes; ++lane) {
+    unsigned rank = 0;
+    for (unsigned row = 0; row < kSize; ++row) rank += kept[row][lane] != 0;
+    ranks[lane] = rank;
+  }
+}
+
+// The same for the eight matrices of 32 x 32, each row of all eight one vector of eight
+// words, and four rows reduced at once.
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+static_assert(kRank32Lanes * sizeof(std::uint32_t) == sizeof(Lanes32));
+
+[[gnu::always_inline]] inline void ranks32InLanes(const std::uint32_t* rows, unsigned* ranks) {
+  constexpr unsigned kSize = 32;
+  constexpr unsigned kAtOnce = 4;
+  Lanes32 kept[kSize];
+  Lanes32 marks[kSize];
+  auto reduce = [&](Lanes32& reduced, unsigned earlier) {
+    const auto hit = reinterpret_cast<Lanes32>((reduced & marks[earlier]) != 0);
+    reduced ^= kept[earlier] & hit;
+  };
+  for (unsigned first = 0; first < kSize; first += kAtOnce) {
+    Lanes32 reduced[kAtOnce];
+    std::memcpy(reduced, rows + first * kRank32Lanes, sizeof reduced);
+    for (unsigned earlier = 0; earlier < first; ++earlier) {
+#pragma GCC unroll 4
+      for (unsigned r = 0; r < kAtOnce; ++r) reduce(reduced[r], earlier);
+    }
+    for (unsigned r = 0; r < kAtOnce; ++r) {
+      for (unsigned earlier = first; earlier < first + r; ++earlier) reduce(reduced[r], earlier);
+      kept[first + r] = reduced[r];
+      marks[first + r] = reduced[r] & (Lanes32{} - reduced[r]);
+    }
+  }
+  for (unsigned lane = 0; lane < kRank32Lanes; ++lane) {
     unsigned rank = 0;
     for (unsigned row = 0; row < kSize; ++row) rank += kept[row][lane] != 0;
     ranks[lane] = rank;
@@ -131,12 +179,12 @@ static_assert(std::endian::native == std::endian::little,
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void binaryRanks32(
     const std::uint32_t* rows, unsigned* ranks) {
-  ranksInLanes<std::uint32_t, 32, kRank32Lanes>(rows, ranks);
+  ranks32InLanes(rows, ranks);
 }
 
 [[gnu::target_clones("avx512f", "avx2", "default")]] void binaryRanks64(
     const std::uint64_t* rows, unsigned* ranks) {
-  ranksInLanes<std::uint64_t, 64, kRank64Lanes>(rows, ranks);
+  ranksInLanes<std::uint64_t, 64, kRank64Lanes, 4>(rows, ranks);
 }
 
 [[gnu::target_clones("avx2", "default")]] unsigned binaryRank256(const std::uint64_t* rows) {
