@@ -6,12 +6,12 @@
 namespace randtest {
 namespace {
 
-constexpr unsigned kLanes = 8;
+constexpr unsigned kLanes = 16;
 // Each nibble of a lane's 32-bit counter takes 15 marks before it spills into bytes, and each
 // byte 17 spills (255 marks) before it spills into the wide counts.
 constexpr unsigned kMarksPerNibble = 15;
 constexpr unsigned kSpillsPerByte = 17;
-constexpr std::size_t kStretch = std::size_t{kLanes} * kMarksPerNibble * kSpillsPerByte;  // 2,040
+constexpr std::size_t kStretch = std::size_t{kLanes} * kMarksPerNibble * kSpillsPerByte;  // 4,080
 
 // A 1 in the lowest bit of each zero nibble of x.
 inline std::uint32_t zeroNibbles(std::uint32_t x) {
@@ -22,7 +22,7 @@ inline std::uint32_t zeroNibbles(std::uint32_t x) {
 
 // The zero nibbles of values[i] xor values[i - lag] over a stretch of kStretch values, each
 // nibble counted into `repeats`. values[-lag] must be readable.
-[[gnu::target_clones("avx2", "default")]] void countStretch(
+[[gnu::target_clones("avx512f", "avx2", "default")]] void countStretch(
     const std::uint32_t* values, unsigned lag, std::uint64_t* repeats) {
   std::uint32_t low[kLanes] = {};   // bytes: nibbles 0, 2, 4, 6
   std::uint32_t high[kLanes] = {};  // bytes: nibbles 1, 3, 5, 7

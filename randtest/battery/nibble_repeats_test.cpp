@@ -13,11 +13,11 @@ using testing::valuesOf;
 TEST(RandtestNibbleRepeats, CountsRepeatsAtEveryLagInAnySplit) {
   // Nibbles from a small alphabet, so that repeats are frequent, in blocks that cut across the
   // test's own stretches.
-  auto values = valuesOf(testing::SplitMix(4), 10000);
+  auto values = valuesOf(testing::SplitMix(4), 20280);
   for (auto& value : values) value &= 0x33333333u;
   NibbleRepeatsTest test;
   std::size_t start = 0;
-  for (std::size_t size : {5u, 3000u, 7u, 2040u, 4948u}) {
+  for (std::size_t size : {5u, 3000u, 7u, 4080u, 8160u, 5028u}) {
     test.add(std::span(values).subspan(start, size));
     start += size;
   }
