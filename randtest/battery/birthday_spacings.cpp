@@ -8,22 +8,31 @@
 namespace randtest {
 namespace {
 
-// Least significant digit first, 12 bits at a time: four passes sort numbers below 2^48.
+// Least significant digit first, 12 bits at a time: four passes sort numbers below 2^48. The
+// counts of every pass come from one read of the keys, since a key's digit in one pass does not
+// depend on the passes before; a pass whose digits are all the same leaves the order as it is.
 void radixSort48(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare) {
   constexpr unsigned kDigitBits = 12;
+  constexpr unsigned kPasses = 4;
   constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
   spare.resize(keys.size());
-  std::vector<std::uint32_t> starts(kDigits);
-  for (unsigned shift = 0; shift < 48; shift += kDigitBits) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (std::uint64_t key : keys) ++starts[(key >> shift) & (kDigits - 1)];
+  std::vector<std::uint32_t> starts(kPasses * kDigits, 0);
+  for (std::uint64_t key : keys) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      ++starts[pass * kDigits + ((key >> (pass * kDigitBits)) & (kDigits - 1))];
+    }
+  }
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::uint32_t* passStarts = starts.data() + pass * kDigits;
+    const unsigned shift = pass * kDigitBits;
+    if (!keys.empty() && passStarts[(keys[0] >> shift) & (kDigits - 1)] == keys.size()) continue;
     std::uint32_t sum = 0;
-    for (auto& start : starts) {
-      const std::uint32_t count = start;
-      start = sum;
+    for (std::size_t digit = 0; digit < kDigits; ++digit) {
+      const std::uint32_t count = passStarts[digit];
+      passStarts[digit] = sum;
       sum += count;
     }
-    for (std::uint64_t key : keys) spare[starts[(key >> shift) & (kDigits - 1)]++] = key;
+    for (std::uint64_t key : keys) spare[passStarts[(key >> shift) & (kDigits - 1)]++] = key;
     keys.swap(spare);
   }
 }

@@ -26,19 +26,22 @@ TEST(RandtestBirthdaySpacings, RepeatedSpacingsOfSmallYears) {
       {{}, 0},
   };
   for (Case c : cases) EXPECT_EQ(repeatedSpacings(c.days), c.repeats);
-  // Many days, against a plain sort.
+  // Many days, against a plain sort: a year of 4,096 days, with many repeats, and one of 2^48
+  // days, whose spacings leave the upper digits the same.
   testing::SplitMix source(17);
-  std::vector<std::uint64_t> days(5000);
-  for (auto& day : days) day = source.next64() >> 52;  // a year of 4,096 days: many repeats
-  std::vector<std::uint64_t> sorted = days;
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<std::uint64_t> spacings(sorted.size());
-  std::adjacent_difference(sorted.begin(), sorted.end(), spacings.begin());
-  std::sort(spacings.begin(), spacings.end());
-  std::uint64_t expected = 0;
-  for (std::size_t i = 1; i < spacings.size(); ++i) expected += spacings[i] == spacings[i - 1];
-  EXPECT_EQ(repeatedSpacings(days), expected);
-  EXPECT_EQ(days, sorted);
+  for (unsigned yearBits : {12u, 48u}) {
+    std::vector<std::uint64_t> days(5000);
+    for (auto& day : days) day = source.next64() >> (64 - yearBits);
+    std::vector<std::uint64_t> sorted = days;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::uint64_t> spacings(sorted.size());
+    std::adjacent_difference(sorted.begin(), sorted.end(), spacings.begin());
+    std::sort(spacings.begin(), spacings.end());
+    std::uint64_t expected = 0;
+    for (std::size_t i = 1; i < spacings.size(); ++i) expected += spacings[i] == spacings[i - 1];
+    EXPECT_EQ(repeatedSpacings(days), expected) << yearBits;
+    EXPECT_EQ(days, sorted) << yearBits;
+  }
 }
 
 TEST(RandtestBirthdaySpacings, StatisticOfOneSample) {
