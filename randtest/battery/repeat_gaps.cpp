@@ -25,6 +25,7 @@ constexpr std::uint32_t kClassCellBase = kExact - kExact / RepeatGapsTest::kClas
 constexpr std::uint32_t kSpareCell = kClassCellBase + RepeatGapsTest::kClasses * kClassSets;
 constexpr std::uint32_t kCells = kSpareCell + 8;
 static_assert(kExact % RepeatGapsTest::kClassWidth == 0);
+static_assert(RepeatGapsTest::kClassWidth == 1u << 11);
 
 // The distance of each value's half back to its last place, counted on its own up to
 // kExactDistances and into its class beyond (while warming, beyond into a spare). Every figure
@@ -36,15 +37,15 @@ void countStretch(std::span<const std::uint32_t> values, std::uint32_t position,
   std::uint32_t turn = 0;
   for (std::uint32_t value : values) {
     const std::uint32_t half = (value >> shift) & 0xFFFF;
-    const std::uint32_t distance = position - last[half];
+    const std::uint32_t beyond = position - last[half] - 1;
     last[half] = position++;
-    const std::uint32_t longer =
-        0u - static_cast<std::uint32_t>(distance - 1 > RepeatGapsTest::kLongest);
-    const std::uint32_t beyond = ((distance - 1) & ~longer) | (RepeatGapsTest::kLongest & longer);
-    const std::uint32_t shorter = 0u - static_cast<std::uint32_t>(beyond < kExact);
+    // beyond / 2048 clamped to the last class, kLongest / 2048.
+    const std::uint32_t wide = beyond >> 11;
+    const std::uint32_t wideClass = wide < RepeatGapsTest::kClasses - 1 ? wide : RepeatGapsTest::kClasses - 1;
     const std::uint32_t far =
-        kWarming ? kSpareCell + (turn & 7)
-                 : kClassCellBase + beyond / RepeatGapsTest::kClassWidth * kClassSets + (turn & 3);
+        kWarming ? kSpareCell + (turn & 7) : kClassCellBase + wideClass * kClassSets + (turn & 3);
+    // With masks: a branch here would be mispredicted at every short distance.
+    const std::uint32_t shorter = 0u - static_cast<std::uint32_t>(beyond < kExact);
     ++cells[(beyond & shorter) | (far & ~shorter)];
     ++turn;
   }
