@@ -193,23 +193,38 @@ static_assert(std::endian::native == std::endian::little,
   return rank256(matrix);
 }
 
+namespace {
+
+long double rankProbability(unsigned n, unsigned r) {
+  long double logProduct = 0;
+  for (unsigned i = 0; i < r; ++i) {
+    const long double rowTerm = -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - n));
+    const long double rankTerm =
+        -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - static_cast<long double>(r)));
+    logProduct += 2 * std::log(rowTerm) - std::log(rankTerm);
+  }
+  const long double exponent =
+      static_cast<long double>(r) * (2.0L * n - r) - static_cast<long double>(n) * n;
+  return std::exp(exponent * std::log(2.0L) + logProduct);
+}
+
+}  // namespace
+
 std::array<double, 3> rankClassProbabilities(unsigned n) {
-  auto rankProbability = [n](unsigned r) {
-    long double logProduct = 0;
-    for (unsigned i = 0; i < r; ++i) {
-      const long double rowTerm = -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - n));
-      const long double rankTerm =
-          -std::expm1(std::log(2.0L) * (static_cast<long double>(i) - static_cast<long double>(r)));
-      logProduct += 2 * std::log(rowTerm) - std::log(rankTerm);
-    }
-    const long double exponent = static_cast<long double>(r) * (2.0L * n - r) -
-                                 static_cast<long double>(n) * n;
-    return std::exp(exponent * std::log(2.0L) + logProduct);
-  };
-  const long double full = rankProbability(n);
-  const long double minusOne = rankProbability(n - 1);
+  const long double full = rankProbability(n, n);
+  const long double minusOne = rankProbability(n, n - 1);
   return {static_cast<double>(full), static_cast<double>(minusOne),
           static_cast<double>(1 - full - minusOne)};
+}
+
+double deepRankChance(unsigned n) {
+  // Each rank further down is less likely by about 2^-(2 (n - r) + 1): the first terms are all
+  // that a long double holds.
+  long double sum = 0;
+  for (unsigned r = n - kDeepDeficiency + 1; r-- > 0 && r + 16 > n - kDeepDeficiency;) {
+    sum += rankProbability(n, r);
+  }
+  return static_cast<double>(sum);
 }
 
 }  // namespace randtest

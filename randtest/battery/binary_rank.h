@@ -23,6 +23,13 @@ unsigned binaryRank256(const std::uint64_t* rows);
 //   P(rank r) = 2^(r (2n - r) - n^2) prod_{i<r} (1 - 2^(i-n))^2 / (1 - 2^(i-r)).
 std::array<double, 3> rankClassProbabilities(unsigned n);
 
+// A matrix this many ranks short of full, or more, is deep: independent uniform bits give one in
+// 2 * 10^10, whatever n (4.884e-11 for n of 32 and more), while a generator whose values are a
+// linear map of fewer bits of state than the matrix has rows gives nothing else.
+inline constexpr unsigned kDeepDeficiency = 6;
+// The chance of a deep n x n matrix: the sum of P(rank r) for r up to n - kDeepDeficiency.
+double deepRankChance(unsigned n);
+
 // The class of rank `rank` of an n x n matrix: 0 for full rank, 1 for n - 1, 2 below.
 inline unsigned rankClassOf(unsigned rank, unsigned n) {
   return rank >= n ? 0 : rank + 1 == n ? 1 : 2;

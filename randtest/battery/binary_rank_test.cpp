@@ -177,6 +177,13 @@ TEST(RandtestBinaryRank, ClassChancesMatchAnIndependentComputation) {
   }
 }
 
+TEST(RandtestBinaryRank, DeepMatricesAreAsRareAsTheExactSumSays) {
+  // The sum of P(rank r) over r <= n - 6, in exact rational arithmetic by a separate program.
+  const std::pair<unsigned, double> cases[] = {
+      {32, 4.884133324106011e-11}, {64, 4.884133394619942e-11}, {256, 4.884133394619942e-11}};
+  for (const auto& [n, chance] : cases) EXPECT_NEAR(deepRankChance(n) / chance, 1, 1e-12) << n;
+}
+
 TEST(RandtestBinaryRank, ExactTailsOfThreeCellsMatchAFullEnumeration) {
   // Every outcome of the multinomial enumerated by a separate program, in double precision:
   // upper = P(statistic > observed) + P(observed) / 2, lower the rest.

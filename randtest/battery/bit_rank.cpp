@@ -1,6 +1,7 @@
 #include "bit_rank.h"
 
 #include "binary_rank.h"
+#include "decisive_evidence.h"
 
 namespace randtest {
 
@@ -40,7 +41,10 @@ void transposeBits64(const std::uint32_t* values, std::uint64_t* rows) {
   transposeInPlace(values, rows);
 }
 
-BitRankTest::BitRankTest() : probabilities_(rankClassProbabilities(kSize)), cutter_(kUnit) {}
+BitRankTest::BitRankTest()
+    : probabilities_(rankClassProbabilities(kSize)),
+      deepChance_(deepRankChance(kSize)),
+      cutter_(kUnit) {}
 
 void BitRankTest::add(std::span<const std::uint32_t> values) {
   cutter_.add(values, [this](std::span<const std::uint32_t> unit) { countMatrices(unit); });
@@ -64,22 +68,29 @@ void BitRankTest::countMatrices(std::span<const std::uint32_t> values) {
   transposeUnit(values.data(), matrices.data());
   unsigned ranks[kRank64Lanes];
   binaryRanks64(matrices.data(), ranks);
-  for (unsigned bit = 0; bit < 32; ++bit) ++classes_[bit][rankClassOf(ranks[bit], kSize)];
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    ++classes_[bit][rankClassOf(ranks[bit], kSize)];
+    deep_ += ranks[bit] + kDeepDeficiency <= kSize;
+  }
 }
 
 void BitRankTest::clear() {
   classes_ = {};
+  deep_ = 0;
   cutter_.clear();
 }
 
 std::optional<double> BitRankTest::statistic() const {
   const auto& first = classes_[0];
-  if ((first[0] + first[1] + first[2]) * kUnit < kMinValues) return std::nullopt;
-  double sum = 0;
-  for (const auto& counts : classes_) {
-    sum += threeCellStatistic(counts, probabilities_);
+  const std::uint64_t matricesOfEachBit = first[0] + first[1] + first[2];
+  std::optional<double> classes;
+  if (matricesOfEachBit * kUnit >= kMinValues) {
+    double sum = 0;
+    for (const auto& counts : classes_) sum += threeCellStatistic(counts, probabilities_);
+    classes = sum;
   }
-  return sum;
+  const double expectedDeep = 32.0 * static_cast<double>(matricesOfEachBit) * deepChance_;
+  return withDecisiveEvidence(classes, degreesOfFreedom(), poissonUpperTail(deep_, expectedDeep));
 }
 
 void BitRankTest::merge(const BatteryTest& part) {
@@ -87,6 +98,7 @@ void BitRankTest::merge(const BatteryTest& part) {
   for (unsigned bit = 0; bit < 32; ++bit) {
     for (std::size_t cell = 0; cell < 3; ++cell) classes_[bit][cell] += other.classes_[bit][cell];
   }
+  deep_ += other.deep_;
 }
 
 }  // namespace randtest

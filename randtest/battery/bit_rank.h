@@ -28,7 +28,9 @@ class BitRankTest : public BatteryTest {
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
   // The sum over the 32 bits of the statistics of their three classes (threeCellStatistic),
-  // each chi-square with two degrees of freedom: chi-square with 64.
+  // each chi-square with two degrees of freedom: chi-square with 64; from the first matrices
+  // on, and with the tail of the deep matrices of all bits (withDecisiveEvidence), once any
+  // matrix is deep.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 64; }
   std::uint64_t unitValues() const override { return kUnit; }
@@ -40,12 +42,16 @@ class BitRankTest : public BatteryTest {
   void merge(const BatteryTest& part) override;
 
   const std::array<std::uint64_t, 3>& classCounts(unsigned bit) const { return classes_[bit]; }
+  // The matrices of any bit kDeepDeficiency or more ranks short of full.
+  std::uint64_t deepCount() const { return deep_; }
 
  private:
   void countMatrices(std::span<const std::uint32_t> values);
 
   std::array<double, 3> probabilities_;
+  double deepChance_;
   std::array<std::array<std::uint64_t, 3>, 32> classes_{};
+  std::uint64_t deep_ = 0;
   UnitCutter cutter_;
 };
 

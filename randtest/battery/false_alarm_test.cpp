@@ -36,9 +36,13 @@ class Pcg32 {
   std::uint64_t increment_;
 };
 
-TEST(RandtestFalseAlarms, ASoundGeneratorIsRarelyWeakAndNeverFailedOverManyShortRuns) {
+// At 10^5 values every test is judged; at 20,000 the tests that judge early (the pairs of
+// weights, and the rank and gap tests' decisive evidence) speak without the others.
+class RandtestFalseAlarms : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(RandtestFalseAlarms, ASoundGeneratorIsRarelyWeakAndNeverFailedOverManyShortRuns) {
   constexpr int kRuns = 1000;
-  constexpr std::size_t kValues = 100000;
+  const std::size_t kValues = GetParam();
   std::vector<std::uint32_t> values(kValues);
   SequenceTally tally;
   int weak = 0;
@@ -70,6 +74,8 @@ TEST(RandtestFalseAlarms, ASoundGeneratorIsRarelyWeakAndNeverFailedOverManyShort
   EXPECT_LE(weak, 15);
   EXPECT_EQ(failed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RandtestFalseAlarms, ::testing::Values(100000, 20000));
 
 }  // namespace
 }  // namespace randtest

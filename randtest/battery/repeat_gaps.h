@@ -5,6 +5,12 @@
 // independent uniform values that distance is geometric with p = 2^-16, whatever came before;
 // it is counted in 64 classes of 2,048 up to 2^17 values back and one beyond. A generator that
 // repeats 16-bit halves too soon or too late, or at preferred distances, shows here.
+//
+// Each distance up to 4,096 is also counted on its own from the first value on, and the one
+// that comes most often beyond its Poisson law is decisive evidence (decisive_evidence.h),
+// corrected for the 4,096 distances it was chosen among (Sidak): a half repeated at a fixed
+// lag a few times more than chance allows fails within kilobytes, long before the classes have
+// their values.
 
 #include <array>
 #include <cstdint>
@@ -35,6 +41,14 @@ class RepeatGapsTest : public BatteryTest {
   // The chance of each class for independent uniform 16-bit values.
   static std::array<double, kClasses> classChances();
 
+  // The distances counted one by one: exactCounts()[d - 1] for a distance d up to
+  // kExactDistances.
+  static constexpr unsigned kExactDistances = 4096;
+  std::span<const std::uint64_t> exactCounts() const;
+  // The chance, corrected for their number, that some distance comes at least as often beyond
+  // its Poisson law as the most unlikely one did; 1 before any distance has come twice.
+  double exactDistancesTail() const;
+
  protected:
   explicit RepeatGapsTest(unsigned shift);
 
@@ -46,8 +60,10 @@ class RepeatGapsTest : public BatteryTest {
   unsigned shift_;          // 16 for the upper halves, 0 for the lower
   std::uint64_t count_ = 0;
   std::vector<std::uint32_t> lastSeen_;  // each half's last position, modulo 2^32
-  // Four sets of counters, taken in turn, so that runs of one class do not wait on each other.
-  std::array<std::array<std::uint64_t, kClasses>, 4> classes_{};
+  // The distances on their own and the further classes (see countStretch).
+  std::vector<std::uint64_t> cells_;
+  // The first two classes' share of the distances on their own counted while warming.
+  std::array<std::uint64_t, 2> warmShortClasses_{};
 };
 
 class GapsHighTest : public RepeatGapsTest {

@@ -126,5 +126,50 @@ TEST(RandtestRepeatGaps, RepeatsTooSoonOrTooRegularFailAndAGoodGeneratorPasses) 
   }
 }
 
+// A distance that comes a few times more often than chance allows fails on its own, from the
+// first values, long before the classes have theirs.
+TEST(RandtestRepeatGaps, ADistanceFarTooFrequentIsDecisiveFromTheFirstValues) {
+  // 2,048 upper halves all different but for five repeats 1,000 values apart: the tail of 5
+  // for the Poisson mean (2048 - 1000) 2^-16 (1 - 2^-16)^999, corrected for 2,047 distances
+  // (mpmath, 40 digits).
+  std::vector<std::uint32_t> values(2048);
+  for (std::uint32_t t = 0; t < values.size(); ++t) values[t] = t << 16;
+  for (std::uint32_t t = 0; t < 5; ++t) values[1000 + t] = t << 16;
+  GapsHighTest fixture;
+  fixture.add(values);
+  EXPECT_EQ(fixture.exactCounts()[999], 5u);
+  EXPECT_NEAR(fixture.exactDistancesTail() / 1.63133594242697e-08, 1, 1e-6);
+  ASSERT_TRUE(fixture.statistic());
+  EXPECT_NEAR(chiSquareTail(*fixture.statistic(), 64).p / 3.26267188485394e-08, 1, 1e-5);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> values;
+    bool highFlawed;
+  };
+  const Case cases[] = {
+      // The words of R250's seeding without upper bits come back 103, 206 and 412 values on.
+      {"R250, 4 KB", valuesOf(testing::R250(), 1024), true},
+      {"upper half of 1,000 values back one time in 64, 8 KB", valuesOf(HalvesRepeatedSoon(), 2048),
+       true},
+      {"SplitMix64, 8 KB", valuesOf(testing::SplitMix(21), 2048), false},
+      {"SplitMix64, 256 KB", valuesOf(testing::SplitMix(22), 1 << 16), false},
+  };
+  for (const Case& c : cases) {
+    GapsHighTest high;
+    GapsLowTest low;
+    high.add(c.values);
+    low.add(c.values);
+    EXPECT_FALSE(low.statistic()) << c.name;
+    if (c.highFlawed) {
+      ASSERT_TRUE(high.statistic()) << c.name;
+      EXPECT_LT(testing::smallerTailOf(high), 1e-8) << c.name;
+    } else {
+      EXPECT_FALSE(high.statistic()) << c.name;
+      EXPECT_GT(high.exactDistancesTail(), 1e-4) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace randtest

@@ -38,6 +38,20 @@ class Xorshift32 {
   std::uint32_t x_ = 2463534242u;
 };
 
+// Marsaglia's 64-bit xorshift (13, 7, 17), the low half of each state.
+class Xorshift64 {
+ public:
+  std::uint32_t operator()() {
+    x_ ^= x_ << 13;
+    x_ ^= x_ >> 7;
+    x_ ^= x_ << 17;
+    return static_cast<std::uint32_t>(x_);
+  }
+
+ private:
+  std::uint64_t x_ = 88172645463325252ull;
+};
+
 class Xorshift128 {
  public:
   std::uint32_t operator()() {
@@ -73,6 +87,33 @@ class LaggedFibonacci {
  private:
   unsigned shortLag_;
   unsigned longLag_;
+  std::vector<std::uint32_t> ring_;
+  unsigned next_ = 0;
+};
+
+// Kirkpatrick and Stoll's R250 ("A very fast shift-register sequence random number generator",
+// J. Comput. Phys. 40, 1981): x[n] = x[n - 103] xor x[n - 250], seeded as they seed it, from
+// random words with words 3, 10, ..., 220 made a triangle so that the bit columns are
+// independent; the lower words of the triangle have no upper bits.
+class R250 {
+ public:
+  R250() : ring_(250) {
+    SplitMix seed(17);
+    for (auto& value : ring_) value = seed();
+    std::uint32_t mask = 0xFFFFFFFFu;
+    std::uint32_t top = 0x80000000u;
+    for (unsigned k = 0; k < 32; ++k, mask >>= 1, top >>= 1) {
+      ring_[7 * k + 3] = (ring_[7 * k + 3] & mask) | top;
+    }
+  }
+  std::uint32_t operator()() {
+    const std::uint32_t value = ring_[next_] ^ ring_[(next_ + 147) % 250];
+    ring_[next_] = value;
+    next_ = (next_ + 1) % 250;
+    return value;
+  }
+
+ private:
   std::vector<std::uint32_t> ring_;
   unsigned next_ = 0;
 };

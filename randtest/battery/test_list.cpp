@@ -28,7 +28,7 @@ const std::array kTests = {
                       4),
     entryOf<OrdersTest>("the order of size of five values, in blocks of five", 0),
     entryOf<Rank32Test>("the rank over GF(2) of 32 x 32 bit matrices, each row one value, in "
-                        "three classes",
+                        "three classes; a matrix six or more ranks short fails on its own",
                         0),
     entryOf<Rank256Test>("the same of 256 x 256 bit matrices, each row eight values", 0),
     entryOf<BitRankTest>("the rank of 64 x 64 bit matrices of each single bit of 4096 "
@@ -39,12 +39,14 @@ const std::array kTests = {
                                   2),
     entryOf<TriplesBits16To27Test>("the same of the nibbles of bits 16 to 27", 2),
     entryOf<WeightWordsTest>("a serial test of the number of ones of four successive values, in "
-                             "five classes",
+                             "five classes (of two values until 65536 are counted)",
                              3),
     entryOf<NibbleRepeatsTest>("how often each nibble equals the same nibble 1 to 16 values "
                                "back",
                                16),
-    entryOf<GapsHighTest>("how many values back the same upper 16 bits last came", 1u << 17),
+    entryOf<GapsHighTest>("how many values back the same upper 16 bits last came; a distance "
+                          "up to 4096 that comes far too often fails on its own",
+                          1u << 17),
     entryOf<GapsLowTest>("the same of the lower 16 bits", 1u << 17),
     entryOf<OnesWindowsTest>("the difference between the ones of the two halves of each window "
                              "of 2 to 65536 blocks of eight values, across the whole bit stream",

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "decisive_evidence.h"
 #include "sequence_tests.h"
 
 namespace randtest {
@@ -100,7 +101,16 @@ std::vector<std::uint64_t> WeightWordsTest::cyclicCounts() const {
 std::optional<double> WeightWordsTest::statistic() const {
   if (count_ < kMinValues) return std::nullopt;
   const auto chances = weightClassChances();
-  return serialStatistic(cyclicCounts(), kLetterBits, kLetters, chances);
+  const std::vector<std::uint64_t> words = cyclicCounts();
+  if (count_ >= kWordsMinValues) return serialStatistic(words, kLetterBits, kLetters, chances);
+  // The words of four read cyclically, summed over their last two letters, are the pairs read
+  // cyclically.
+  std::vector<std::uint64_t> pairs(1u << (2 * kLetterBits));
+  for (std::size_t word = 0; word < words.size(); ++word)
+    pairs[word >> (2 * kLetterBits)] += words[word];
+  const double pairStatistic = serialStatistic(pairs, kLetterBits, 2, chances);
+  return restatedStatistic(pairStatistic, kWeightClasses * kWeightClasses - kWeightClasses,
+                           degreesOfFreedom());
 }
 
 }  // namespace randtest

@@ -4,7 +4,8 @@
 // successive values (Good, 1953; the classes as in Marsaglia's count-the-ones test, Diehard,
 // 1995, here of whole 32-bit values). A generator whose heavy values tend to follow heavy ones,
 // or light ones, up to three values apart, shows here even when each value's weight alone is
-// right.
+// right. Until the words of four have their values, the pairs of successive classes speak
+// alone (Good's serial test of words of two), from a few thousand values on.
 
 #include <array>
 #include <cstdint>
@@ -25,8 +26,10 @@ class WeightWordsTest : public BatteryTest {
  public:
   static constexpr const char* kKey = "weights";
   static constexpr const char* kName = "Weights";
-  // The rarest word, four values of 16 ones, is expected 25 times.
-  static constexpr std::uint64_t kMinValues = std::uint64_t{1} << 16;
+  // Judged from here on: the rarest pair, two values of 16 ones, is expected 80 times.
+  static constexpr std::uint64_t kMinValues = std::uint64_t{1} << 12;
+  // The words of four from here on: the rarest, four values of 16 ones, is expected 25 times.
+  static constexpr std::uint64_t kWordsMinValues = std::uint64_t{1} << 16;
   static constexpr unsigned kLetters = 4;
   static constexpr unsigned kLetterBits = 3;
   static constexpr unsigned kCells = 1u << (kLetters * kLetterBits);
@@ -35,7 +38,8 @@ class WeightWordsTest : public BatteryTest {
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
   // Good's serial statistic of the words read cyclically: chi-square with 5^4 - 5^3 = 500
-  // degrees of freedom.
+  // degrees of freedom. Below kWordsMinValues, that of the pairs (5^2 - 5 = 20 degrees), restated
+  // with the same tails as a statistic of 500.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 500; }
 

@@ -47,12 +47,17 @@ TEST(RandtestWeightWords, CountsTheCyclicWordsOfClassesInAnySplit) {
 TEST(RandtestWeightWords, StatisticOfAKnownSequence) {
   // v_t = 2654435761 t mod 2^32 for t = 1 .. 65536: psi^2 of the cyclic words of four classes
   // minus psi^2 of those of three, worked out by a separate program in Python.
-  std::vector<std::uint32_t> values(WeightWordsTest::kMinValues);
+  std::vector<std::uint32_t> values(WeightWordsTest::kWordsMinValues);
   for (std::uint32_t t = 1; t <= values.size(); ++t) values[t - 1] = t * 2654435761u;
   WeightWordsTest test;
-  test.add(std::span(values).first(values.size() - 1));
+  test.add(std::span(values).first(WeightWordsTest::kMinValues - 1));
   EXPECT_FALSE(test.statistic());
-  test.add(std::span(values).last(1));
+  // The first 4,096 alone: psi^2 of the cyclic pairs minus psi^2 of the classes, 24.3654449 of
+  // 20 degrees (upper tail 0.226793), restated as 523.390609 of 500 with that tail (mpmath).
+  WeightWordsTest pairs;
+  pairs.add(std::span(values).first(WeightWordsTest::kMinValues));
+  EXPECT_NEAR(*pairs.statistic() / 523.39060941958351, 1, 1e-9);
+  test.add(std::span(values).subspan(WeightWordsTest::kMinValues - 1));
   EXPECT_NEAR(*test.statistic() / 3469.8347950780058, 1, 1e-9);
 }
 
@@ -68,11 +73,27 @@ struct WeightRepeated {
   }
 };
 
+// A good generator that, half the time, draws again a value of more than 16 ones that follows
+// one: heavy values follow heavy ones too seldom.
+struct HeavyAfterHeavyRedrawn {
+  testing::SplitMix good{37};
+  bool lastHeavy = false;
+  std::uint32_t operator()() {
+    std::uint32_t value = good();
+    if (lastHeavy && std::popcount(value) > 16 && (good() & 1)) value = good();
+    lastHeavy = std::popcount(value) > 16;
+    return value;
+  }
+};
+
 TEST(RandtestWeightWords, RepeatedWeightsFailAndAGoodGeneratorPasses) {
   const testing::FlawCase cases[] = {
-      {"the weight of the value before half the time, 256 KB",
-       valuesOf(WeightRepeated(), 1 << 16), true},
+      {"the weight of the value before half the time, 256 KB", valuesOf(WeightRepeated(), 1 << 16),
+       true},
       {"SplitMix64, 256 KB", valuesOf(testing::SplitMix(2), 1 << 16), false},
+      {"heavy after heavy redrawn half the time, 32 KB (the pairs)",
+       valuesOf(HeavyAfterHeavyRedrawn(), 1 << 13), true},
+      {"SplitMix64, 16 KB (the pairs)", valuesOf(testing::SplitMix(5), 1 << 12), false},
       {"SplitMix64, 4 MB", valuesOf(testing::SplitMix(3), 1 << 20), false},
   };
   testing::expectFlawsCaught<WeightWordsTest>(cases);

@@ -4,7 +4,9 @@
 // values laid side by side as the rows of square matrices over GF(2), and the ranks of the
 // matrices counted in three classes: full, one short and lower. A generator whose values are a
 // linear map of a state of k bits gives every matrix of more than k rows a rank of at most k;
-// a fixed linear relation among the bits of each value leaves no matrix of full rank.
+// a fixed linear relation among the bits of each value leaves no matrix of full rank. A matrix
+// six or more ranks short (binary_rank.h) is decisive on its own: a linear generator with much
+// less state than the matrix has rows fails from its first matrix.
 
 #include <array>
 #include <cstdint>
@@ -22,7 +24,8 @@ class WordRankTest : public BatteryTest {
   void add(std::span<const std::uint32_t> values) override;
   void clear() override;
   // The statistic of the three classes (threeCellStatistic): chi-square with two degrees of
-  // freedom.
+  // freedom; from the first matrix on, and with the tail of the deep matrices
+  // (withDecisiveEvidence), once any matrix is deep.
   std::optional<double> statistic() const override;
   double degreesOfFreedom() const override { return 2; }
   std::uint64_t unitValues() const override { return unitValuesOf(size_); }
@@ -31,6 +34,8 @@ class WordRankTest : public BatteryTest {
   void merge(const BatteryTest& part) override;
 
   const std::array<std::uint64_t, 3>& classCounts() const { return classes_; }
+  // The matrices of rank kDeepDeficiency or more short of full (each is in the third class too).
+  std::uint64_t deepCount() const { return deep_; }
 
  protected:
   WordRankTest(unsigned size, std::uint64_t minValues);
@@ -39,11 +44,14 @@ class WordRankTest : public BatteryTest {
   // A matrix, or for 32 x 32 eight of them, counted at once.
   static std::uint64_t unitValuesOf(unsigned size) { return size == 32 ? 256 : 2048; }
   void countMatrix(std::span<const std::uint32_t> values);
+  void countRank(unsigned rank);
 
   unsigned size_;
   std::uint64_t minMatrices_;
   std::array<double, 3> probabilities_;
+  double deepChance_;
   std::array<std::uint64_t, 3> classes_{};
+  std::uint64_t deep_ = 0;
   UnitCutter cutter_;
 };
 

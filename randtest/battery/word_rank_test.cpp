@@ -124,5 +124,46 @@ TEST(RandtestBitRank, ALinearRecurrenceInOneBitFails) {
   }
 }
 
+// A linear generator with less state than a matrix has rows gives deep matrices only, and fails
+// from its first matrix (below 10^-8: failed after the verdict's correction for the battery's
+// forty-odd p-values); a good generator has no statistic there.
+TEST(RandtestWordRank, DeepMatricesFailALinearGeneratorFromTheFirstMatrix) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> values;
+    bool flawed;
+  };
+  const Case rows256[] = {
+      {"xorshift64, one matrix (8 KB)", valuesOf(testing::Xorshift64(), 2048), true},
+      {"xorshift128, one matrix", valuesOf(testing::Xorshift128(), 2048), true},
+      {"SplitMix64, one matrix", valuesOf(testing::SplitMix(3), 2048), false},
+  };
+  for (const Case& c : rows256) {
+    Rank256Test test;
+    test.add(c.values);
+    EXPECT_EQ(test.deepCount(), c.flawed ? 1u : 0u) << c.name;
+    ASSERT_EQ(test.statistic().has_value(), c.flawed) << c.name;
+    if (c.flawed) {
+      EXPECT_LT(smallerTailOf(test), 1e-8) << c.name;
+    }
+  }
+  // The lowest bit of an additive lagged Fibonacci generator: a recurrence of 10 or 55 terms in
+  // every 64 x 64 matrix of that bit.
+  const Case singleBits[] = {
+      {"lagged Fibonacci (7, 10), 16 KB", valuesOf(testing::LaggedFibonacci(7, 10), 4096), true},
+      {"lagged Fibonacci (24, 55), 16 KB", valuesOf(testing::LaggedFibonacci(24, 55), 4096), true},
+      {"SplitMix64, 16 KB", valuesOf(testing::SplitMix(3), 4096), false},
+  };
+  for (const Case& c : singleBits) {
+    BitRankTest test;
+    test.add(c.values);
+    EXPECT_EQ(test.deepCount() > 0, c.flawed) << c.name;
+    ASSERT_EQ(test.statistic().has_value(), c.flawed) << c.name;
+    if (c.flawed) {
+      EXPECT_LT(smallerTailOf(test), 1e-8) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace randtest

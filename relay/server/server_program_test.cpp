@@ -369,7 +369,8 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
   if (!enterOwnNetwork()) GTEST_SKIP() << "no network namespace of our own here";
   const TlsFiles files;
   std::vector<std::string> options = files.options();
-  options.insert(options.end(), {"--tls-handshake-limit", "2"});
+  // Long enough that the clients' own handshakes below finish within it on a loaded machine.
+  options.insert(options.end(), {"--tls-handshake-limit", "4"});
   char output_file[] = "/tmp/relayserver_stdout_XXXXXX";
   ::close(::mkstemp(output_file));
   const pid_t server = startServer({}, options, nullptr, output_file);
@@ -407,19 +408,26 @@ TEST(RelayServerProgram, StalledTlsHandshakesHoldUpNobodyAndAreClosedAfterTheLim
     ::close(fd);
   }
   EXPECT_EQ(closed, 2000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the last line is due
-  stopServer(server);
-  // The log tells of them in a few lines, not one each.
-  const std::string output = fileText(output_file);
-  ::unlink(output_file);
+  // The log tells of them in a few lines, not one each; the last is due within a second, or
+  // later on a loaded machine.
   const std::string said = "Unfinished TLS handshakes closed: ";
+  std::string output;
   long told = 0;
   int lines = 0;
-  for (std::size_t at = output.find(said); at != std::string::npos;
-       at = output.find(said, at + 1)) {
-    told += std::strtol(output.c_str() + at + said.size(), nullptr, 10);
-    ++lines;
-  }
+  const auto lastLineDue = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    output = fileText(output_file);
+    told = 0;
+    lines = 0;
+    for (std::size_t at = output.find(said); at != std::string::npos;
+         at = output.find(said, at + 1)) {
+      told += std::strtol(output.c_str() + at + said.size(), nullptr, 10);
+      ++lines;
+    }
+  } while (told < 2000 && std::chrono::steady_clock::now() < lastLineDue);
+  stopServer(server);
+  ::unlink(output_file);
   EXPECT_EQ(told, 2000) << output.substr(0, 2000);
   // At most a line a second while they are being closed, which a loaded machine may stretch.
   EXPECT_LE(lines, 30);
