@@ -35,7 +35,12 @@ template <bool kWarming>
 void countStretch(std::span<const std::uint32_t> values, std::uint32_t position,
                   std::uint32_t* last, unsigned shift, std::uint64_t* cells) {
   std::uint32_t turn = 0;
-  for (std::uint32_t value : values) {
+  // The place of the half a few values on is fetched ahead, so that its wait overlaps others.
+  constexpr std::size_t kAhead = 32;
+  const std::size_t count = values.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t value = values[i];
+    __builtin_prefetch(&last[(values[std::min(i + kAhead, count - 1)] >> shift) & 0xFFFF], 1);
     const std::uint32_t half = (value >> shift) & 0xFFFF;
     const std::uint32_t beyond = position - last[half] - 1;
     last[half] = position++;
