@@ -16,7 +16,7 @@ SequenceAnalysis::SequenceAnalysis(unsigned workers)
       taken_(tally_.parts()),
       counting_(tally_.parts()),
       unit_(tally_.parts()),
-      sliceValues_(tally_.parts(), kOrderedSlice),
+      sliceValues_(tally_.parts(), kSlice),
       copies_(workerCount_ + 1) {
   bool anySplit = false;
   for (std::size_t part = 0; part < tally_.parts(); ++part) {

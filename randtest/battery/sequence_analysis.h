@@ -32,11 +32,10 @@ class SequenceAnalysis {
  public:
   static constexpr std::size_t kBlockValues = std::size_t{1} << 18;
   static constexpr std::size_t kRingBlocks = 8;
-  // The values of a slice of a part counted in units, or a whole unit where the unit is larger;
-  // a part read in order, which one thread at a time counts anyway, is handed over in longer
-  // slices, so that the threads spend less of their time taking them.
-  static constexpr std::size_t kSlice = 16384;
-  static constexpr std::size_t kOrderedSlice = 65536;
+  // The values of a slice of a part, or a whole unit where the unit is larger: four to a block,
+  // so that the threads spend little of their time taking slices, and a part read in order, one
+  // thread at a time, is still passed on within a block.
+  static constexpr std::size_t kSlice = 65536;
 
   // With `workers` threads beside the run's own (no more than the parts can keep busy); by
   // default one fewer than the cores there are, and at least one.
