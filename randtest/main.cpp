@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <memory>
 #include <new>
 
 #include "app_startup.h"
@@ -12,8 +11,9 @@
 #include "standard_descriptors.h"
 #include "tester_window.h"
 
-int main(int argc, char** argv) {
-  platform::openMissingStandardDescriptors();
+namespace {
+
+int runRandtest(int argc, char** argv) {
   // A stream of values, or a command line that is refused, needs no window.
   std::optional<std::string> input;
   if (const auto exitCode = randtest::runCommandLine(argc, argv, input)) return *exitCode;
@@ -23,17 +23,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::prepareDrawingThreads();
   platform::identifyWindows();
-  // The window handles memory running out while it runs; a window that cannot be made at all
-  // (the tests' counters did not fit) ends the program as a run without a window does.
-  std::unique_ptr<randtest::TForm1> window;
+  randtest::TForm1 window;
+  if (input) window.offerInput(*input);
+  window.show();
+  platform::closeOnTerminationSignals(window);
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::openMissingStandardDescriptors();
+  // The window handles memory running out while it runs. Where nothing else can (the window or
+  // the command line's help could not be made), the program ends as a run without a window does.
   try {
-    window = std::make_unique<randtest::TForm1>();
+    return runRandtest(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs("randtest: out of memory\n", stderr);
     return 1;
   }
-  if (input) window->offerInput(*input);
-  window->show();
-  platform::closeOnTerminationSignals(*window);
-  return app.exec();
 }

@@ -52,6 +52,11 @@ const QColor kVerdictRed(200, 40, 40);
 const QColor kVerdictGrey(200, 200, 200);
 // The count fields hold any 64-bit count in full: 20 digits.
 constexpr int kCountFieldWidth = 130;
+// Qt's widgets do not survive an allocation that fails while they are made or first painted
+// (they write through the null pointer). The window therefore asks for this much room before
+// it makes them, several times what they and the first paint take, and gives it back at once:
+// where it cannot be had, making the window fails as a whole with std::bad_alloc.
+constexpr std::size_t kRoomForWidgets = std::size_t{16} << 20;
 
 QFont sansSerifFont() {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -236,6 +241,7 @@ TForm1::TForm1(QWidget* parent, std::span<const TestEntry> tests)
       host_(std::make_unique<Host>(*this)),
       pump_(std::make_unique<Pump>()),
       tester_(*host_, SideInputChoices{}, tests) {
+  ::operator delete(::operator new(kRoomForWidgets));
   setWindowTitle(QStringLiteral("Random Test"));
   setFixedSize(534, 326);
   setFont(sansSerifFont());

@@ -89,7 +89,9 @@ TEST_F(RandtestScarceMemoryWindow, ARunThatRunsOutOfMemoryStopsWithItsValuesShow
       {"counting a file", true,
        [](RandtestScarceMemoryWindow&) { ScarceMemoryTest::valuesLeft = 3 << 18; }, enough},
   };
-  constexpr std::uint64_t kFileWords = std::uint64_t{2} << 20;
+  // More than the ring holds: the run must wait for the failed count before it can read on, so
+  // it is stopped before the file ends.
+  constexpr std::uint64_t kFileWords = std::uint64_t{3} << 20;
   QTemporaryFile file;
   ASSERT_TRUE(file.open());
   const std::vector<std::uint32_t> words(kFileWords, 0x5A5A5A5Au);
