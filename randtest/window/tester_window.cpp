@@ -57,6 +57,9 @@ constexpr int kCountFieldWidth = 130;
 // it makes them, several times what they and the first paint take, and gives it back at once:
 // where it cannot be had, making the window fails as a whole with std::bad_alloc.
 constexpr std::size_t kRoomForWidgets = std::size_t{16} << 20;
+// The room kept for saying that memory ran out: given back when it does, so that the box and
+// the repaints find some, and taken again after the box where it can be.
+constexpr std::size_t kRoomForTheBox = std::size_t{4} << 20;
 
 QFont sansSerifFont() {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -240,7 +243,8 @@ TForm1::TForm1(QWidget* parent, std::span<const TestEntry> tests)
       tests_(tests),
       host_(std::make_unique<Host>(*this)),
       pump_(std::make_unique<Pump>()),
-      tester_(*host_, SideInputChoices{}, tests) {
+      tester_(*host_, SideInputChoices{}, tests),
+      roomForTheBox_(::operator new(kRoomForTheBox)) {
   ::operator delete(::operator new(kRoomForWidgets));
   setWindowTitle(QStringLiteral("Random Test"));
   setFixedSize(534, 326);
@@ -551,6 +555,7 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::noteLackOfMemory() {
+  roomForTheBox_.reset();
   TesterState& state = tester_.state();
   const bool stopped = state.running;
   // Display ticks that fail again while nothing more is counted have nothing new to say.
@@ -586,6 +591,7 @@ void TForm1::showLackOfMemory() {
     platform::showErrorBox(this, "Out of memory", reason);
   } catch (const std::bad_alloc&) {
   }
+  if (!roomForTheBox_) roomForTheBox_.reset(::operator new(kRoomForTheBox, std::nothrow));
   // What ran out while the box was open, it has said.
   lackOfMemoryToShow_ = false;
   runStoppedForMemory_ = false;

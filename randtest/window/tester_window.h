@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -145,6 +146,10 @@ class TForm1 : public QWidget {
   bool lackOfMemoryShowing_ = false;
   // The count at which the last lack of memory was shown.
   std::uint64_t lackShownAt_ = UINT64_MAX;
+  struct GiveBack {
+    void operator()(void* room) const { ::operator delete(room); }
+  };
+  std::unique_ptr<void, GiveBack> roomForTheBox_;
 };
 
 }  // namespace randtest
