@@ -555,11 +555,11 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::noteLackOfMemory() {
-  roomForTheBox_.reset();
   TesterState& state = tester_.state();
   const bool stopped = state.running;
   // Display ticks that fail again while nothing more is counted have nothing new to say.
   if (!stopped && state.valueCount == lackShownAt_) return;
+  roomForTheBox_.reset();
   if (stopped) SpeedButton2Click();
   runStoppedForMemory_ = runStoppedForMemory_ || stopped;
   lackOfMemoryToShow_ = true;
