@@ -2,10 +2,12 @@
 // output without a display, an unknown option refused with one line on standard error.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,60 @@ TEST(ProgramsCommandLine, RandtestNamesTheInputItCannotRead) {
   EXPECT_TRUE(
       unreadable.err.contains(QStringLiteral("randtest: /proc/self/mem: Input/output error\n")))
       << unreadable.err.toStdString();
+}
+
+// Where the address space leaves room for Qt but not for the window and its counters, randtest
+// says so in one line and ends with exit code 1, as a run without a window does. The limits
+// step up from where the program cannot even be loaded to where its window is made; the steps
+// just below that one are where Qt is up and the window is not. (Further down, Qt itself fails
+// in ways of its own.)
+TEST(ProgramsCommandLine, RandtestWithoutMemoryForItsWindowSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#endif
+  struct Step {
+    rlim_t mib;
+    bool windowMade;
+    int exitCode;  // -1 for a signal
+    QString err;
+  };
+  std::vector<Step> steps;
+  for (rlim_t mib = 48; mib <= 1024 && (steps.empty() || !steps.back().windowMade); mib += 2) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([mib] {
+      const rlimit limit{mib << 20, mib << 20};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(KIT_BIN_DIR "/randtest"), {});
+    // A window that was made stays until it is closed.
+    const bool windowMade = !process.waitForFinished(3000);
+    if (windowMade) {
+      process.kill();
+      process.waitForFinished();
+    }
+    steps.push_back({mib, windowMade,
+                     process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                     QString::fromUtf8(process.readAllStandardError())});
+  }
+  QStringList shown;
+  for (const Step& step : steps) {
+    shown << QStringLiteral("%1 MiB: %2 %3")
+                 .arg(step.mib)
+                 .arg(step.windowMade ? QStringLiteral("window") : QString::number(step.exitCode))
+                 .arg(step.err.left(60).simplified());
+  }
+  const std::string trace = shown.join(QStringLiteral("; ")).toStdString();
+  ASSERT_TRUE(steps.back().windowMade) << trace;
+  ASSERT_GE(steps.size(), 4u) << trace;
+  for (std::size_t below = steps.size() - 4; below < steps.size() - 1; ++below) {
+    EXPECT_EQ(steps[below].exitCode, 1) << trace;
+    EXPECT_EQ(steps[below].err.toStdString(), "randtest: out of memory\n") << trace;
+  }
 }
 
 // A display that is named but cannot be reached: one line naming it, then exit code 1; the server

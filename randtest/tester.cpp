@@ -18,7 +18,8 @@
 
 namespace randtest {
 
-Tester::Tester(TesterHost& host, SideInputChoices choices) : host_(host), choices_(choices) {}
+Tester::Tester(TesterHost& host, SideInputChoices choices, std::span<const TestEntry> tests)
+    : host_(host), choices_(choices), sequence_(SequenceAnalysis::defaultWorkers(), tests) {}
 
 void Tester::seedFromClock() {
   const TimeOfDay now = host_.utcTimeOfDay();
@@ -169,8 +170,9 @@ StepError Tester::runCycles(int index, unsigned cycles, std::uint32_t* values) {
 }
 
 // Steps and counts `cycles` values with the words of the state held in locals, and stops early
-// only when a Generator 1 step fails. The bits of each block of values are counted together
-// once the block is written.
+// only when a Generator 1 step fails, or with std::bad_alloc when memory runs out for the tests
+// or the picture. The bits of each block of values are counted together once the block is
+// written.
 template <GeneratorStep Step, Tester::CycleOutput Output>
 StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   // The values whose bits are counted together, at most what the tests of successive values
@@ -186,6 +188,26 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
   std::uint64_t repeats = 0;
   unsigned counted = 0;
   StepError error = StepError::None;
+  // The locals go back into the state however the cycles end, so that running out of memory
+  // leaves every value counted before it in the figures.
+  struct KeepState {
+    Tester& tester;
+    const common::RandomSource& random;
+    const std::uint32_t &current, &carried, &cycleCount, &lastWord;
+    const std::uint64_t& repeats;
+    const unsigned& counted;
+    ~KeepState() {
+      TesterState& s = tester.state_;
+      tester.random_ = random;
+      s.currentValue = current;
+      s.carriedWord = carried;
+      tester.cycleCount_ = cycleCount;
+      tester.lastWord_ = lastWord;
+      s.valueCount += counted;
+      s.repeatCount += repeats;
+      if (counted > 0) s.markCounted();
+    }
+  } keepState{*this, random, current, carried, cycleCount, lastWord, repeats, counted};
 
   while (counted < cycles && error == StepError::None) {
     const std::size_t room =
@@ -220,19 +242,13 @@ StepError Tester::runCycles(unsigned cycles, std::uint32_t* values) {
       // The colour of the point the value will be plotted as.
       if constexpr (Output == CycleOutput::Plot) lastWord = scatterPointOf(current).colourWord();
     }
-    if constexpr (Output == CycleOutput::Plot) host_.plotValues({out, counted - blockStart});
+    // The block is counted before it is plotted, so that memory running out in either leaves
+    // every value of the block counted. The ring keeps a block it was handed until seven more
+    // are written, so the picture can still read it.
     countBits({out, counted - blockStart}, s.bitCounts);
     if constexpr (Output != CycleOutput::Store) sequence_.commit(counted - blockStart);
+    if constexpr (Output == CycleOutput::Plot) host_.plotValues({out, counted - blockStart});
   }
-
-  random_ = random;
-  s.currentValue = current;
-  s.carriedWord = carried;
-  cycleCount_ = cycleCount;
-  lastWord_ = lastWord;
-  s.valueCount += counted;
-  s.repeatCount += repeats;
-  if (counted > 0) s.markCounted();
   return error;
 }
 

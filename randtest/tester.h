@@ -65,7 +65,10 @@ struct SideInputChoices {
 
 class Tester {
  public:
-  Tester(TesterHost& host, SideInputChoices choices);
+  // The tests of successive values are those of `tests`, the battery's list unless a test
+  // replaces it.
+  Tester(TesterHost& host, SideInputChoices choices,
+         std::span<const TestEntry> tests = batteryTests());
 
   void seedFromClock();
   std::uint32_t drawWord();
@@ -74,7 +77,9 @@ class Tester {
   void initTesterWithSeed(std::uint32_t seed);
   void manualStep();
   // Entered with `running` set; returns when `running` is clear, or at once with the error of
-  // a failed Generator 1 step (`running` then stays set).
+  // a failed Generator 1 step (`running` then stays set). Memory running out for the tests or
+  // the picture ends it with std::bad_alloc, every value produced until then counted; the
+  // tester can go on counting afterwards.
   StepError runGenerator(int index, RunPump& pump);
   // The parts of a run without a pump: what every run does first, then cycles that store each
   // counted value in `values` (all of them unless a Generator 1 step fails; the count of

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_tester_host.h"
+#include "scarce_memory_tests.h"
 
 namespace randtest {
 namespace {
@@ -366,6 +367,68 @@ TEST_F(RandtestRunning, FailedGenerator1StepCountsNothingAndLeavesTheRunFlagSet)
     EXPECT_EQ(state.valueCount, 2 * cyclesPerPump);
     EXPECT_EQ(state.repeatCount, 0u);
     EXPECT_TRUE(state.running);
+  }
+}
+
+// A picture that has room for `pointsLeft` more points, then throws as a failed copy would.
+class ScarcePictureHost : public FakeTesterHost {
+ public:
+  void plotValues(std::span<const std::uint32_t> values) override {
+    if (pointsLeft < values.size()) throw std::bad_alloc();
+    pointsLeft -= values.size();
+  }
+  std::size_t pointsLeft = SIZE_MAX;
+};
+
+// Memory that runs out in a run, in the tests' counting (on a worker or on the run's thread) or
+// in the picture, ends the run with std::bad_alloc; the figures then hold exactly the values
+// produced before, each counted once, and the tester goes on from there.
+TEST(RandtestScarceMemory, ARunThatRunsOutOfMemoryKeepsEveryValueItProduced) {
+  struct Case {
+    const char* where;
+    bool plot;
+    std::uint64_t valuesLeft;
+    std::size_t pointsLeft;
+  };
+  const Case cases[] = {
+      {"counting", false, (std::uint64_t{1} << 20) + 5, SIZE_MAX},
+      {"picture", true, UINT64_MAX, 600000},
+  };
+  const SideInputChoices choices{0x02, 0x00C41234};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ScarceMemoryTest::haveEnough();
+    ScarcePictureHost host;
+    Tester tester(host, choices, kScarceMemoryTests);
+    tester.initTesterWithSeed(0xC0FFEE);
+    TesterState& state = tester.state();
+    state.plotEnabled = c.plot;
+    ScarceMemoryTest::valuesLeft = c.valuesLeft;
+    host.pointsLeft = c.pointsLeft;
+    ScriptedPump pump([](int) {}, 8192);
+    state.running = true;
+    EXPECT_THROW(tester.runGenerator(kGeneratorMain, pump), std::bad_alloc);
+    ScarceMemoryTest::haveEnough();
+    host.pointsLeft = SIZE_MAX;
+
+    // The same values counted without running out.
+    FakeTesterHost referenceHost;
+    Tester reference(referenceHost, choices, kScarceMemoryTests);
+    reference.initTesterWithSeed(0xC0FFEE);
+    reference.startRun(kGeneratorMain);
+    const auto expectSameFigures = [&] {
+      const auto& counting = static_cast<const ValueCountingTest&>(tester.sequenceTally().test(0));
+      EXPECT_EQ(counting.count(), state.valueCount);
+      EXPECT_EQ(state.currentValue, reference.state().currentValue);
+      EXPECT_EQ(state.repeatCount, reference.state().repeatCount);
+      EXPECT_EQ(state.bitCounts.counts(), reference.state().bitCounts.counts());
+    };
+    ASSERT_GT(state.valueCount, 100000u);
+    reference.runCyclesCounted(kGeneratorMain, static_cast<unsigned>(state.valueCount));
+    expectSameFigures();
+    tester.runCyclesCounted(kGeneratorMain, 300000);
+    reference.runCyclesCounted(kGeneratorMain, 300000);
+    expectSameFigures();
   }
 }
 

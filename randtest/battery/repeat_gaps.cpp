@@ -27,32 +27,41 @@ constexpr std::uint32_t kCells = kSpareCell + 8;
 static_assert(kExact % RepeatGapsTest::kClassWidth == 0);
 static_assert(RepeatGapsTest::kClassWidth == 1u << 11);
 
+// The cell of each distance of a chunk: the distance itself up to kExactDistances, its class
+// beyond (while warming, a spare), the sets and spares taken in turn. Without a branch, so that
+// the loop fills vector registers.
+template <bool kWarming>
+[[gnu::target_clones("avx2", "default")]] void cellsOf(const std::uint32_t* beyond,
+                                                       std::uint32_t* cell, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // beyond / 2048 clamped to the last class, kLongest / 2048.
+    const std::uint32_t wide = std::min(beyond[i] >> 11, RepeatGapsTest::kClasses - 1);
+    const std::uint32_t far =
+        kWarming ? kSpareCell + (i & 7) : kClassCellBase + wide * kClassSets + (i & 3);
+    cell[i] = beyond[i] < kExact ? beyond[i] : far;
+  }
+}
+
 // The distance of each value's half back to its last place, counted on its own up to
-// kExactDistances and into its class beyond (while warming, beyond into a spare). Every figure
-// of the loop is local, so that no store to the counts makes the compiler read the others
-// again, and the cell is chosen with masks: a branch on a distance would often be mispredicted.
+// kExactDistances and into its class beyond (while warming, beyond into a spare). In chunks, in
+// three passes: the distances, which must go in order, with as little as possible in their
+// loop; the cells, in vector registers; the increments.
 template <bool kWarming>
 void countStretch(std::span<const std::uint32_t> values, std::uint32_t position,
                   std::uint32_t* last, unsigned shift, std::uint64_t* cells) {
-  std::uint32_t turn = 0;
-  // The place of the half a few values on is fetched ahead, so that its wait overlaps others.
-  constexpr std::size_t kAhead = 32;
-  const std::size_t count = values.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t value = values[i];
-    __builtin_prefetch(&last[(values[std::min(i + kAhead, count - 1)] >> shift) & 0xFFFF], 1);
-    const std::uint32_t half = (value >> shift) & 0xFFFF;
-    const std::uint32_t beyond = position - last[half] - 1;
-    last[half] = position++;
-    // beyond / 2048 clamped to the last class, kLongest / 2048.
-    const std::uint32_t wide = beyond >> 11;
-    const std::uint32_t wideClass = wide < RepeatGapsTest::kClasses - 1 ? wide : RepeatGapsTest::kClasses - 1;
-    const std::uint32_t far =
-        kWarming ? kSpareCell + (turn & 7) : kClassCellBase + wideClass * kClassSets + (turn & 3);
-    // With masks: a branch here would be mispredicted at every short distance.
-    const std::uint32_t shorter = 0u - static_cast<std::uint32_t>(beyond < kExact);
-    ++cells[(beyond & shorter) | (far & ~shorter)];
-    ++turn;
+  constexpr std::uint32_t kChunk = 1024;
+  alignas(32) std::uint32_t beyond[kChunk];
+  alignas(32) std::uint32_t cell[kChunk];
+  while (!values.empty()) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(kChunk, values.size()));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t half = (values[i] >> shift) & 0xFFFF;
+      beyond[i] = position - last[half] - 1;
+      last[half] = position++;
+    }
+    cellsOf<kWarming>(beyond, cell, count);
+    for (std::uint32_t i = 0; i < count; ++i) ++cells[cell[i]];
+    values = values.subspan(count);
   }
 }
 

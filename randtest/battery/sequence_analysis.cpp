@@ -1,6 +1,7 @@
 #include "sequence_analysis.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace randtest {
@@ -10,8 +11,9 @@ unsigned SequenceAnalysis::defaultWorkers() {
   return cores > 2 ? cores - 1 : 1;
 }
 
-SequenceAnalysis::SequenceAnalysis(unsigned workers)
+SequenceAnalysis::SequenceAnalysis(unsigned workers, std::span<const TestEntry> tests)
     : workerCount_(std::max(workers, 1u)),
+      tally_(tests),
       ring_(kBlockValues * kRingBlocks),
       taken_(tally_.parts()),
       counting_(tally_.parts()),
@@ -36,6 +38,8 @@ SequenceAnalysis::SequenceAnalysis(unsigned workers)
     workerCount_ = std::min<unsigned>(
         workerCount_, static_cast<unsigned>(std::max<std::size_t>(tally_.parts(), 2) - 1));
   }
+  // A thread counts one slice at a time, so taking a slice never needs memory.
+  for (auto& counting : counting_) counting.reserve(workerCount_ + 1);
 }
 
 SequenceAnalysis::~SequenceAnalysis() {
@@ -54,6 +58,22 @@ void SequenceAnalysis::add(std::span<const std::uint32_t> values) {
     values = values.subspan(part);
     commit(part);
   }
+}
+
+void SequenceAnalysis::countSafely(BatteryTest& test, std::span<const std::uint32_t> values) {
+  try {
+    if (!values.empty()) test.add(values);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outOfMemory_ = true;
+  }
+}
+
+void SequenceAnalysis::reportLackOfMemory() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!outOfMemory_) return;
+  outOfMemory_ = false;
+  throw std::bad_alloc();
 }
 
 std::uint64_t SequenceAnalysis::countedTo(std::size_t part) const {
@@ -110,10 +130,10 @@ std::optional<SequenceAnalysis::Slice> SequenceAnalysis::takeSlice() {
 void SequenceAnalysis::countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice,
                                   unsigned thread) {
   lock.unlock();
-  BatteryTest& counter =
-      split(slice.part) ? *copies_[thread][slice.part] : tally_.test(slice.part);
-  counter.add(std::span<const std::uint32_t>(blockAt(slice.begin) + slice.begin % kBlockValues,
-                                             slice.end - slice.begin));
+  BatteryTest& counter = split(slice.part) ? *copies_[thread][slice.part] : tally_.test(slice.part);
+  countSafely(counter,
+              std::span<const std::uint32_t>(blockAt(slice.begin) + slice.begin % kBlockValues,
+                                             static_cast<std::size_t>(slice.end - slice.begin)));
   lock.lock();
   std::vector<std::uint64_t>& counting = counting_[slice.part];
   counting.erase(std::find(counting.begin(), counting.end(), slice.begin));
@@ -146,12 +166,16 @@ void SequenceAnalysis::publish() {
         workers_.emplace_back([this, thread] { work(thread); });
       }
     } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  published_ = written_;
-  slicesChanged_.notify_all();
-  countUntil(lock, [this] { return blockFree(written_); });
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    published_ = written_;
+    slicesChanged_.notify_all();
+    countUntil(lock, [this] { return blockFree(written_); });
+  }
+  reportLackOfMemory();
 }
 
 void SequenceAnalysis::work(unsigned thread) {
@@ -182,12 +206,19 @@ const SequenceTally& SequenceAnalysis::settled() {
   for (std::size_t part = 0; part < tally_.parts(); ++part) {
     const std::uint64_t end = split(part) ? written_ / unit_[part] * unit_[part] : written_;
     if (taken_[part] >= end) continue;
-    tally_.addPart(part, std::span<const std::uint32_t>(
-                             blockAt(taken_[part]) + taken_[part] % kBlockValues,
-                             static_cast<std::size_t>(end - taken_[part])));
+    const std::uint64_t begin = taken_[part];
+    // Taken first: a count that runs out of memory is not tried again, which would count its
+    // first values twice.
     taken_[part] = end;
+    lock.unlock();
+    countSafely(tally_.test(part),
+                std::span<const std::uint32_t>(blockAt(begin) + begin % kBlockValues,
+                                               static_cast<std::size_t>(end - begin)));
+    lock.lock();
   }
   mergeCopies();
+  lock.unlock();
+  reportLackOfMemory();
   return tally_;
 }
 
@@ -197,6 +228,7 @@ void SequenceAnalysis::clear() {
   written_ = 0;
   published_ = 0;
   std::fill(taken_.begin(), taken_.end(), std::uint64_t{0});
+  outOfMemory_ = false;
   for (auto& copies : copies_) {
     for (std::size_t part = 0; part < tally_.parts(); ++part) {
       if (split(part)) copies[part]->clear();

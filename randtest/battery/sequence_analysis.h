@@ -14,6 +14,11 @@
 // behind by up to the whole ring while the others go on. Each thread takes a slice of the part
 // that is furthest behind; the run's thread, when the ring is full, takes slices instead of
 // waiting. When the workers keep up (a slow generator), they count them all.
+//
+// Memory that runs out while a test counts (on any thread) costs that test the rest of its
+// slice, and nothing else: the slice is done, no thread waits for it, and the next call of the
+// run's thread that hands over or reads the values (commit at a block's end, add, settled)
+// throws std::bad_alloc once the ring is in order again, so that the run can stop there.
 
 #include <condition_variable>
 #include <cstdint>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "sequence_tests.h"
+#include "test_list.h"
 
 namespace randtest {
 
@@ -38,8 +44,10 @@ class SequenceAnalysis {
   static constexpr std::size_t kSlice = 65536;
 
   // With `workers` threads beside the run's own (no more than the parts can keep busy); by
-  // default one fewer than the cores there are, and at least one.
-  explicit SequenceAnalysis(unsigned workers = defaultWorkers());
+  // default one fewer than the cores there are, and at least one. The tests are those of
+  // `tests`, in its order.
+  explicit SequenceAnalysis(unsigned workers = defaultWorkers(),
+                            std::span<const TestEntry> tests = batteryTests());
   ~SequenceAnalysis();
   SequenceAnalysis(const SequenceAnalysis&) = delete;
   SequenceAnalysis& operator=(const SequenceAnalysis&) = delete;
@@ -59,6 +67,7 @@ class SequenceAnalysis {
   // Waits until every value written so far is in the counters, and returns them. A test that
   // counts in units counts the values of a unit once the unit is complete.
   const SequenceTally& settled();
+  // Forgets every value, and a lack of memory not yet reported with them.
   void clear();
 
  private:
@@ -80,6 +89,10 @@ class SequenceAnalysis {
   // The next slice this thread may take, if any, of the part furthest behind.
   std::optional<Slice> takeSlice();
   void countSlice(std::unique_lock<std::mutex>& lock, const Slice& slice, unsigned thread);
+  // Counts `values` into `test`; memory running out is noted for the run's thread.
+  void countSafely(BatteryTest& test, std::span<const std::uint32_t> values);
+  // Throws std::bad_alloc once for memory that ran out while counting.
+  void reportLackOfMemory();
   template <class Done>
   void countUntil(std::unique_lock<std::mutex>& lock, Done done);
   // Adds the copies of the tests that count in units into the tally.
@@ -97,6 +110,7 @@ class SequenceAnalysis {
   std::vector<std::uint64_t> taken_;
   std::vector<std::vector<std::uint64_t>> counting_;
   bool quit_ = false;
+  bool outOfMemory_ = false;  // a count failed for want of memory, not yet reported
   std::mutex mutex_;
   // The workers wait for slices to take; the run's thread for a block to be free.
   std::condition_variable slicesChanged_;

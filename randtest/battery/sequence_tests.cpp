@@ -62,8 +62,8 @@ double equalCellsStatistic(std::span<const std::uint64_t> counts) {
   return static_cast<double>(sum / expected);
 }
 
-SequenceTally::SequenceTally() {
-  for (const TestEntry& entry : batteryTests()) tests_.push_back(entry.make());
+SequenceTally::SequenceTally(std::span<const TestEntry> entries) : entries_(entries) {
+  for (const TestEntry& entry : entries_) tests_.push_back(entry.make());
 }
 
 void SequenceTally::clear() {
@@ -72,9 +72,8 @@ void SequenceTally::clear() {
 
 std::vector<SequenceStatistic> SequenceTally::statistics() const {
   std::vector<SequenceStatistic> result;
-  const std::span<const TestEntry> entries = batteryTests();
   for (std::size_t part = 0; part < tests_.size(); ++part) {
-    result.push_back({entries[part].key, entries[part].name, entries[part].minValues,
+    result.push_back({entries_[part].key, entries_[part].name, entries_[part].minValues,
                       tests_[part]->degreesOfFreedom(), tests_[part]->statistic()});
   }
   return result;

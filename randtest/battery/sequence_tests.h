@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battery_test.h"
+#include "test_list.h"
 
 namespace randtest {
 
@@ -43,7 +44,7 @@ struct SequenceStatistic {
 // in the order of the run, in blocks of any size; the statistics are read between blocks.
 class SequenceTally {
  public:
-  SequenceTally();
+  explicit SequenceTally(std::span<const TestEntry> entries = batteryTests());
 
   void add(std::span<const std::uint32_t> values) {
     for (std::size_t part = 0; part < parts(); ++part) addPart(part, values);
@@ -62,6 +63,7 @@ class SequenceTally {
   std::vector<SequenceStatistic> statistics() const;
 
  private:
+  std::span<const TestEntry> entries_;
   std::vector<std::unique_ptr<BatteryTest>> tests_;
 };
 

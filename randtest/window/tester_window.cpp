@@ -24,6 +24,8 @@
 #include <QValidator>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 
 #include "bar_chart.h"
 #include "test_list.h"
@@ -50,6 +52,14 @@ const QColor kVerdictRed(200, 40, 40);
 const QColor kVerdictGrey(200, 200, 200);
 // The count fields hold any 64-bit count in full: 20 digits.
 constexpr int kCountFieldWidth = 130;
+// Qt's widgets do not survive an allocation that fails while they are made or first painted
+// (they write through the null pointer). The window therefore asks for this much room before
+// it makes them, several times what they and the first paint take, and gives it back at once:
+// where it cannot be had, making the window fails as a whole with std::bad_alloc.
+constexpr std::size_t kRoomForWidgets = std::size_t{16} << 20;
+// The room kept for saying that memory ran out: given back when it does, so that the box and
+// the repaints find some, and taken again after the box where it can be.
+constexpr std::size_t kRoomForTheBox = std::size_t{4} << 20;
 
 QFont sansSerifFont() {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -169,7 +179,8 @@ QImage blankScatterPicture() {
 
 }  // namespace
 
-// The clock of the platform and the scatter picture of the second page.
+// The clock of the platform and the scatter picture of the second page. A picture without
+// pixels (its copy found no memory) ends the run as memory running out anywhere in it does.
 class TForm1::Host : public TesterHost {
  public:
   explicit Host(TForm1& form) : form_(form) {}
@@ -181,8 +192,10 @@ class TForm1::Host : public TesterHost {
   // Sets the pixel in the picture only; the 200 ms repaint brings it to the screen.
   void plotPoint(const ScatterPoint& point) override {
     QImage& picture = form_.Image2->picture();
-    reinterpret_cast<QRgb*>(picture.scanLine(point.y))[point.x] =
-        qRgb(point.red, point.green, point.blue);
+    if (picture.width() != 256 || picture.height() != 256) throw std::bad_alloc();
+    uchar* line = picture.scanLine(point.y);
+    if (line == nullptr) throw std::bad_alloc();
+    reinterpret_cast<QRgb*>(line)[point.x] = qRgb(point.red, point.green, point.blue);
   }
   // A value's point is at x = bits 16-23 and y = bits 24-31, so in a picture of 256 pixels to a
   // line its place is the value's upper half; its colour comes from the lower half.
@@ -193,6 +206,7 @@ class TForm1::Host : public TesterHost {
       return;
     }
     auto* pixels = reinterpret_cast<QRgb*>(picture.bits());
+    if (pixels == nullptr) throw std::bad_alloc();
     for (std::uint32_t value : values) {
       // scatterPointOf's colour: red, green and blue from 5, 5 and 6 bits of the lower half.
       const std::uint32_t red = (value & 31u) << 3;
@@ -223,12 +237,15 @@ class TForm1::Pump : public RunPump {
   std::chrono::steady_clock::time_point lastLook_{};
 };
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, std::span<const TestEntry> tests)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      tests_(tests),
       host_(std::make_unique<Host>(*this)),
       pump_(std::make_unique<Pump>()),
-      tester_(*host_, SideInputChoices{}) {
+      tester_(*host_, SideInputChoices{}, tests),
+      roomForTheBox_(::operator new(kRoomForTheBox)) {
+  ::operator delete(::operator new(kRoomForWidgets));
   setWindowTitle(QStringLiteral("Random Test"));
   setFixedSize(534, 326);
   setFont(sansSerifFont());
@@ -350,7 +367,7 @@ void TForm1::buildFirstPage() {
   verdictLabel->setAccessibleDescription(QStringLiteral("Verdict"));
 
   // A row for the bits, one for the zeros and one for each test of the battery's list.
-  testsTable = new QTableWidget(static_cast<int>(2 + batteryTests().size()), 3, panel2);
+  testsTable = new QTableWidget(static_cast<int>(2 + tests_.size()), 3, panel2);
   testsTable->setGeometry(404, 80, 108, 170);
   testsTable->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p"), QString()});
   testsTable->verticalHeader()->hide();
@@ -377,7 +394,7 @@ void TForm1::buildFirstPage() {
   testsTable->setFont(tableFont);
   testsTable->horizontalHeader()->setFont(tableFont);
   QStringList rowNames = {QStringLiteral("Bits"), QStringLiteral("Zeros")};
-  for (const TestEntry& test : batteryTests()) rowNames << QString::fromLatin1(test.name);
+  for (const TestEntry& test : tests_) rowNames << QString::fromLatin1(test.name);
   // The hidden row header names each row for a screen reader.
   testsTable->setVerticalHeaderLabels(rowNames);
   for (int row = 0; row < testsTable->rowCount(); ++row) {
@@ -497,7 +514,11 @@ void TForm1::applyTypedInitial() {
 }
 
 void TForm1::Button2Click() {
-  tester_.manualStep();
+  try {
+    tester_.manualStep();
+  } catch (const std::bad_alloc&) {
+    noteLackOfMemory();
+  }
   const Figures figures = tester_.makeFigures();
   Edit1->setText(platform::decodeSingleByte(figures.currentText));
   Edit2->setText(platform::decodeSingleByte(figures.countText));
@@ -512,14 +533,69 @@ void TForm1::SpeedButton1Click() {
   if (state.running) return;  // runs never nest
   state.running = true;
   swapStartStop(SpeedButton1, SpeedButton2);
-  if (ComboBox1->currentIndex() == inputIndex_) {
-    runInput();
-    return;
-  }
   // Returns only when the run has ended; the stop handler has restored the buttons by then.
   // A failed Generator 1 step leaves the run flag and the stop button as they are.
-  const StepError error = tester_.runGenerator(ComboBox1->currentIndex(), *pump_);
-  if (error != StepError::None) platform::showErrorBox(this, stepErrorText(error));
+  StepError error = StepError::None;
+  runOnStack_ = true;
+  try {
+    if (ComboBox1->currentIndex() == inputIndex_) {
+      runInput();
+    } else {
+      error = tester_.runGenerator(ComboBox1->currentIndex(), *pump_);
+    }
+  } catch (const std::bad_alloc&) {
+    noteLackOfMemory();
+  }
+  runOnStack_ = false;
+  if (lackOfMemoryToShow_) {
+    showLackOfMemory();
+  } else if (error != StepError::None) {
+    platform::showErrorBox(this, stepErrorText(error));
+  }
+}
+
+void TForm1::noteLackOfMemory() {
+  TesterState& state = tester_.state();
+  const bool stopped = state.running;
+  // Display ticks that fail again while nothing more is counted have nothing new to say.
+  if (!stopped && state.valueCount == lackShownAt_) return;
+  roomForTheBox_.reset();
+  if (stopped) SpeedButton2Click();
+  runStoppedForMemory_ = runStoppedForMemory_ || stopped;
+  lackOfMemoryToShow_ = true;
+  if (!runOnStack_) showLackOfMemory();
+}
+
+void TForm1::showLackOfMemory() {
+  if (lackOfMemoryShowing_) return;  // the box already open says it
+  lackOfMemoryShowing_ = true;
+  // Said once the run has ended, with the count it ended at.
+  lackShownAt_ = tester_.state().valueCount;
+  const auto counted = static_cast<unsigned long long>(lackShownAt_);
+  if (runStoppedForMemory_) {
+    std::fprintf(stderr, "randtest: out of memory; the run was stopped at %llu values\n", counted);
+  } else {
+    std::fprintf(stderr, "randtest: out of memory at %llu values\n", counted);
+  }
+  const char* reason = runStoppedForMemory_
+                           ? "The run was stopped; the values counted so far are kept and shown. "
+                             "It can be started again once memory is free."
+                           : "The values counted so far are kept and shown.";
+  // Memory may still be short: the figures and the box are shown if they can be, and the line
+  // on standard error has said it in any case.
+  try {
+    showFigures();
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    platform::showErrorBox(this, "Out of memory", reason);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!roomForTheBox_) roomForTheBox_.reset(::operator new(kRoomForTheBox, std::nothrow));
+  // What ran out while the box was open, it has said.
+  lackOfMemoryToShow_ = false;
+  runStoppedForMemory_ = false;
+  lackOfMemoryShowing_ = false;
 }
 
 // Counts the input's words as they come, handling the window's events in between; the end of
@@ -565,7 +641,13 @@ void TForm1::swapStartStop(QToolButton* shown, QToolButton* next) {
 
 void TForm1::CheckBox1Click() {
   tester_.state().plotEnabled = CheckBox1->isChecked();
-  if (CheckBox1->isChecked()) Image2->setPicture(Image4->picture());
+  if (!CheckBox1->isChecked()) return;
+  Image2->setPicture(Image4->picture());
+  if (Image2->picture().isNull()) {  // no memory for the picture: nothing to plot into
+    CheckBox1->setChecked(false);
+    tester_.state().plotEnabled = false;
+    noteLackOfMemory();
+  }
 }
 
 void TForm1::CheckBox2Click() {
@@ -573,7 +655,11 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::Timer1Timer() {
-  showFigures();
+  try {
+    showFigures();
+  } catch (const std::bad_alloc&) {
+    noteLackOfMemory();
+  }
 }
 
 void TForm1::Timer2Timer() {
@@ -639,15 +725,14 @@ void TForm1::showTestsTable(const RandomnessReport& report) {
   };
   std::vector<Row> rows;
   const bool judged = report.bits.has_value();
-  rows.push_back({"bits", "Bits", shortPValue(report.bits),
-                  judged ? correctedVerdict(std::min(report.bits->p, report.bits->complement),
-                                            report.looks)
-                         : Verdict::TooFewValues});
-  rows.push_back({"zeros", "Zeros",
-                  report.zeros ? shortPValue(TailProbability{*report.zeros, 1 - *report.zeros})
-                               : "-",
-                  report.zeros ? correctedVerdict(*report.zeros, report.looks)
-                               : Verdict::TooFewValues});
+  rows.push_back(
+      {"bits", "Bits", shortPValue(report.bits),
+       judged ? correctedVerdict(std::min(report.bits->p, report.bits->complement), report.looks)
+              : Verdict::TooFewValues});
+  rows.push_back(
+      {"zeros", "Zeros",
+       report.zeros ? shortPValue(TailProbability{*report.zeros, 1 - *report.zeros}) : "-",
+       report.zeros ? correctedVerdict(*report.zeros, report.looks) : Verdict::TooFewValues});
   for (const SequencePValue& test : report.sequence) {
     rows.push_back({test.key, test.name, shortPValue(test.tail), test.verdict});
   }

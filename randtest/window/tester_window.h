@@ -1,10 +1,14 @@
 #pragma once
 // The tester's window: the counts and the bar chart on the first page, the scatter picture on
 // the second, the notes on the third. It owns the tester, runs its generators from the start
-// button, and shows the figures at every display tick.
+// button, and shows the figures at every display tick. Memory that runs out while it counts or
+// shows them stops a run with its values kept and says so in a box and on standard error; the
+// window goes on. A window that cannot be made for want of memory throws std::bad_alloc.
 
 #include <QWidget>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 
 #include "tester.h"
@@ -29,7 +33,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The battery's list of tests unless a test replaces it.
+  explicit TForm1(QWidget* parent = nullptr, std::span<const TestEntry> tests = batteryTests());
   ~TForm1() override;
 
   Tester& tester() { return tester_; }
@@ -115,7 +120,13 @@ class TForm1 : public QWidget {
   void enableSourceControls();
   void runInput();
   void centreOnScreen();
+  // Memory ran out in a handler: a run in progress stops, a line goes to standard error, and
+  // the box says so once no run is on the stack (a box inside a run's pump would let a new run
+  // start inside the old one).
+  void noteLackOfMemory();
+  void showLackOfMemory();
 
+  std::span<const TestEntry> tests_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<Pump> pump_;
   Tester tester_;
@@ -127,6 +138,18 @@ class TForm1 : public QWidget {
   int inputFd_ = -1;
   std::unique_ptr<class WordInput> input_;
   bool inputEnded_ = false;
+  // A run is on the stack (the start button's handler has not returned).
+  bool runOnStack_ = false;
+  // A lack of memory waits to be shown in a box; a run was stopped for it.
+  bool lackOfMemoryToShow_ = false;
+  bool runStoppedForMemory_ = false;
+  bool lackOfMemoryShowing_ = false;
+  // The count at which the last lack of memory was shown.
+  std::uint64_t lackShownAt_ = UINT64_MAX;
+  struct GiveBack {
+    void operator()(void* room) const { ::operator delete(room); }
+  };
+  std::unique_ptr<void, GiveBack> roomForTheBox_;
 };
 
 }  // namespace randtest
