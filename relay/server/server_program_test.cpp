@@ -118,7 +118,25 @@ void stopServer(pid_t server) {
   int status = 0;
   EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "the server ended by itself";
   ::kill(server, SIGTERM);
-  ::waitpid(server, &status, 0);
+  // A server that does not end is a failure to report, not a test that waits for ever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(server, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(server, SIGKILL);
+      ::waitpid(server, &status, 0);
+      ADD_FAILURE() << "the server did not end within 30 s of SIGTERM";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Blocking calls on `fd` (connect, a TLS handshake, reads) give up after `seconds` instead of
+// waiting for ever on a server that does not answer.
+void limitWaits(int fd, int seconds) {
+  const timeval limit{seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 std::string fileText(const char* path) {
@@ -202,6 +220,7 @@ class Client {
     }
     while (std::chrono::steady_clock::now() < deadline) {
       fd_ = ::socket(address.ss_family, SOCK_STREAM, 0);
+      limitWaits(fd_, 30);
       if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0) return;
       ::close(fd_);
       fd_ = -1;
@@ -357,6 +376,7 @@ int connectedToLoopback(std::uint16_t port) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  limitWaits(fd, 30);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
   ::close(fd);
   return -1;
