@@ -481,7 +481,14 @@ TEST(RelayServerProgram, PastTheBoundOnHandshakesTheOldestIsClosedFirst) {
     char byte;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
   };
-  for (int i = 0; i < kOver; ++i) EXPECT_TRUE(closed_within(silent[i], 60000)) << i;
+  // The oldest go first; once one is not closed in time, the rest would wait as long again.
+  for (int i = 0; i < kOver; ++i) {
+    if (!closed_within(silent[i], 30000)) {
+      ADD_FAILURE() << "the handshake " << i << " of " << silent.size()
+                    << " made was not closed within 30 s of the last";
+      break;
+    }
+  }
   for (int i = kOver; i < 2 * kOver; ++i) EXPECT_FALSE(closed_within(silent[i], 0)) << i;
   for (const int fd : silent) ::close(fd);
   stopServer(server);
