@@ -407,6 +407,53 @@ TEST_P(SocketLayerTest, AcceptWithoutFreeDescriptorsDoesNotSpin) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return accepted != INVALID_SOCKET; }, 2000));
 }
 
+// A crowd larger than the layer keeps for its owner arrives at once, and the owner takes every
+// connection as soon as it hears of the first: accepting goes on for those that come after.
+TEST_P(SocketLayerTest, AcceptingGoesOnAfterACrowdLargerThanTheLayerKeeps) {
+  constexpr int kCrowd = 1100;  // more than any layer keeps accepted for its owner
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < 2 * kCrowd + 100) GTEST_SKIP() << "too few descriptors allowed";
+  const rlim_t saved = limit.rlim_cur;
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+  listener = sockets.openStream();
+  ASSERT_EQ(sockets.bind(listener, {kLoopback, 0}), 0);
+  ASSERT_EQ(sockets.listen(listener, MAX_BACKLOG), 0);
+  port = sockets.localAddress(listener).port;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<int> clients;
+  auto connectOne = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    clients.push_back(fd);
+  };
+  // The crowd waits in the kernel's backlog until the listener is watched, then comes at once.
+  for (int i = 0; i < kCrowd; ++i) connectOne();
+  int taken = 0;
+  ASSERT_EQ(sockets.selectEvents(listener, kAllEvents,
+                                 [&](const SocketEventMessage& message) {
+                                   if (message.event != FD_ACCEPT) return;
+                                   for (;;) {
+                                     const SocketHandle socket = sockets.accept(listener, nullptr);
+                                     if (socket == INVALID_SOCKET) break;
+                                     ++taken;
+                                     sockets.close(socket);
+                                   }
+                                 }),
+            0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return taken == kCrowd; }, 5000)) << taken;
+  connectOne();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return taken == kCrowd + 1; }, 5000)) << taken;
+  for (const int fd : clients) ::close(fd);
+  limit.rlim_cur = saved;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // Bytes that arrive after the read-ahead took what was there are not hidden from the owner: an
 // upload's tail must not be read as a command of its own.
 TEST_P(SocketLayerTest, BytesArrivingAfterTheReadAheadReachTheNextReceive) {

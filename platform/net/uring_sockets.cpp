@@ -550,7 +550,15 @@ void UringSockets::onAccepted(Entry& entry, const io_uring_cqe& completion) {
     if (!entry.acceptArmed && !entry.acceptPaused) armAccept(entry);
     return;
   }
-  if (result == -ECANCELED || entry.closed) return;
+  if (entry.closed) return;
+  if (result == -ECANCELED) {
+    // A pause's cancel that ends after the owner has taken enough to resume: the resume found
+    // the request still armed, so accepting goes on from here.
+    if (!entry.acceptArmed && !entry.acceptPaused && (entry.mask & FD_ACCEPT) != 0) {
+      armAccept(entry);
+    }
+    return;
+  }
   // Handed to the owner by its next accept call, which also arms accepting again.
   entry.in->acceptErrno = -result;
   if ((entry.mask & FD_ACCEPT) != 0) announce(entry, FD_ACCEPT);
